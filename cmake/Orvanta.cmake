@@ -1,0 +1,67 @@
+# Helpers that give every Orvanta target the same include roots and warnings.
+
+find_package(Threads REQUIRED)
+
+function(orvanta_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ORVANTA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# orvanta_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
+# A static library whose headers are included as "<folder>/<file>.h" from src/.
+function(orvanta_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    orvanta_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LINKS})
+  endif()
+endfunction()
+
+# orvanta_test(<name> SOURCES ... [LINKS ...] [LABELS <one label>] [SANITIZED])
+# A GoogleTest executable registered test by test with CTest. SANITIZED tests
+# are also built and run by the asan preset, which defines only those.
+function(orvanta_test name)
+  cmake_parse_arguments(ARG "SANITIZED" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  if(ORVANTA_SANITIZED_TESTS_ONLY AND NOT ARG_SANITIZED)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvanta_test_support ${ARG_LINKS} GTest::gmock GTest::gtest_main)
+  orvanta_warnings(${name})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS ${name})
+  endif()
+  if(ARG_SANITIZED)
+    add_dependencies(sanitized_tests ${name})
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Adds every direct sub-folder of <dir> that has a CMakeLists.txt, in name order.
+function(orvanta_add_child_folders dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# orvanta_linux_backend(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
+# A library of real Linux backends; the application links every one of them.
+function(orvanta_linux_backend name)
+  orvanta_library(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_LINUX_BACKENDS ${name})
+endfunction()

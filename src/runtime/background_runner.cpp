@@ -1,0 +1,58 @@
+// The installed background runner and the thread pool behind it.
+#include "runtime/background_runner.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+std::atomic<BackgroundRunner*> installedRunner{nullptr};
+}
+
+void installBackgroundRunner(BackgroundRunner* runner) { installedRunner.store(runner); }
+
+BackgroundRunner& backgroundRunner() {
+    BackgroundRunner* runner = installedRunner.load();
+    if (runner == nullptr) throw std::logic_error("no background runner installed");
+    return *runner;
+}
+
+ThreadPoolRunner::ThreadPoolRunner(std::size_t threads) {
+    if (threads == 0) threads = 1;
+    workers_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+}
+
+ThreadPoolRunner::~ThreadPoolRunner() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& worker : workers_) worker.join();
+}
+
+void ThreadPoolRunner::submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void ThreadPoolRunner::work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace orvanta

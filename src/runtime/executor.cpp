@@ -1,0 +1,33 @@
+// The installed main executor and the thread-confinement check.
+#include "runtime/executor.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+std::atomic<Executor*> installedExecutor{nullptr};
+}
+
+void installMainExecutor(Executor* executor) { installedExecutor.store(executor); }
+
+Executor& mainExecutor() {
+    Executor* executor = installedExecutor.load();
+    if (executor == nullptr) throw std::logic_error("no main executor installed");
+    return *executor;
+}
+
+bool hasMainExecutor() { return installedExecutor.load() != nullptr; }
+
+void assertOnMainThread(const char* where) {
+    Executor* executor = installedExecutor.load();
+    if (executor != nullptr && !executor->runsOnThisThread()) {
+        std::fprintf(stderr, "orvanta: %s called off the user-interface thread\n", where);
+        std::abort();
+    }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,140 @@
+// runInBackground and Promise: work off the executor, resumption back on it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "runtime/background.h"
+#include "support/test_runtime.h"
+
+using namespace std::chrono_literals;
+
+namespace orvanta {
+namespace {
+
+class BackgroundTest : public ::testing::Test {
+protected:
+    testing::TestRuntime runtime;
+};
+
+Task<void> squareInBackground(int input, int* output, bool* resumedOnUiThread) {
+    const int squared = co_await runInBackground([input] { return input * input; });
+    *output = squared;
+    *resumedOnUiThread = mainExecutor().runsOnThisThread();
+}
+
+TEST_F(BackgroundTest, TheJobWaitsForTheRunnerAndTheTaskResumesOnTheExecutor) {
+    int output = 0;
+    bool onUi = false;
+    spawn(squareInBackground(7, &output, &onUi));
+    runtime.ui.runUntilIdle();
+    EXPECT_EQ(runtime.background.pending(), 1u);
+    EXPECT_EQ(output, 0);
+    runtime.background.runNext();
+    EXPECT_EQ(output, 0);  // the continuation is posted, not run inline
+    runtime.ui.runUntilIdle();
+    EXPECT_EQ(output, 49);
+    EXPECT_TRUE(onUi);
+}
+
+Task<void> failInBackground(std::string* seen) {
+    try {
+        co_await runInBackground([] { throw std::runtime_error("no model"); });
+    } catch (const std::runtime_error& e) {
+        *seen = e.what();
+    }
+}
+
+TEST_F(BackgroundTest, AnExceptionFromTheJobIsRethrownAtTheAwait) {
+    std::string seen;
+    spawn(failInBackground(&seen));
+    runtime.ui.runUntilIdle();
+    runtime.background.runAll();
+    runtime.ui.runUntilIdle();
+    EXPECT_EQ(seen, "no model");
+}
+
+Task<void> backgroundThenCheck(std::atomic<bool>* jobRan, bool* sawCancel) {
+    co_await runInBackground([jobRan] { jobRan->store(true); });
+    *sawCancel = isCancelled();
+}
+
+TEST_F(BackgroundTest, CancellingTheAwaiterDoesNotStopTheJob) {
+    std::atomic<bool> jobRan{false};
+    bool sawCancel = false;
+    auto handle = spawn(backgroundThenCheck(&jobRan, &sawCancel));
+    runtime.ui.runUntilIdle();
+    handle.cancel();
+    runtime.background.runAll();
+    runtime.ui.runUntilIdle();
+    EXPECT_TRUE(jobRan.load());
+    EXPECT_TRUE(sawCancel);
+    EXPECT_TRUE(handle.isFinished());
+}
+
+Task<void> onRealThread(std::thread::id* jobThread, bool* done) {
+    *jobThread = co_await runInBackground([] { return std::this_thread::get_id(); });
+    *done = mainExecutor().runsOnThisThread();
+}
+
+TEST(BackgroundPoolTest, AThreadPoolRunsTheJobElsewhereAndResumesOnTheExecutor) {
+    testing::ManualExecutor ui;
+    installMainExecutor(&ui);
+    {
+        ThreadPoolRunner pool(2);
+        installBackgroundRunner(&pool);
+        std::thread::id jobThread;
+        bool done = false;
+        spawn(onRealThread(&jobThread, &done));
+        EXPECT_TRUE(ui.runUntil([&] { return done; }));
+        EXPECT_NE(jobThread, std::this_thread::get_id());
+        installBackgroundRunner(nullptr);
+    }
+    installMainExecutor(nullptr);
+}
+
+Task<void> awaitPromise(Promise<int> promise, std::vector<int>* seen) {
+    const int value = co_await promise.value();
+    seen->push_back(value);
+}
+
+TEST_F(BackgroundTest, APromiseResolvedFromAnotherThreadResumesEveryWaiterOnce) {
+    Promise<int> promise;
+    std::vector<int> seen;
+    spawn(awaitPromise(promise, &seen));
+    spawn(awaitPromise(promise, &seen));
+    runtime.ui.runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+    std::thread([promise]() mutable { promise.resolve(5); }).join();
+    EXPECT_FALSE(promise.resolve(6));  // only the first resolution counts
+    runtime.ui.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<int>{5, 5}));
+}
+
+TEST_F(BackgroundTest, AwaitingAnAlreadyResolvedPromiseDoesNotSuspend) {
+    Promise<int> promise;
+    promise.resolve(3);
+    std::vector<int> seen;
+    spawn(awaitPromise(promise, &seen));
+    runtime.ui.runUntilIdle();
+    EXPECT_EQ(seen, std::vector<int>{3});
+}
+
+Task<void> awaitVoid(Promise<void> promise, bool* done) {
+    co_await promise.value();
+    *done = true;
+}
+
+TEST_F(BackgroundTest, AVoidPromiseSignalsCompletion) {
+    Promise<void> promise;
+    bool done = false;
+    spawn(awaitVoid(promise, &done));
+    runtime.ui.runUntilIdle();
+    EXPECT_FALSE(done);
+    promise.resolve();
+    runtime.ui.runUntilIdle();
+    EXPECT_TRUE(done);
+}
+
+}  // namespace
+}  // namespace orvanta
