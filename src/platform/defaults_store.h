@@ -1,0 +1,50 @@
+// The user's settings store: typed values under text keys that outlive the process.
+//
+// Every persistent setting of Orvanta lives here under a key "orvanta.<name>".
+// A value keeps the type it was stored with: Boolean, integer, double or text.
+// Readers either take the stored object and convert it themselves, or use the
+// store's Boolean reading, which is lenient in the way a hand-edited settings
+// file needs (see `booleanReading`).
+//
+//   DefaultsStore& store = required(platform().defaults, "DefaultsStore");
+//   store.setBool("orvanta.isEnabled", true);
+//   bool enabled = store.boolean("orvanta.isEnabled");
+//   if (auto value = store.object("orvanta.scanWindowSeconds")) { ... }
+//
+// Implementations are safe to call from any thread. Writes never throw: a value
+// that cannot be written to disk stays visible to this process.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orvanta {
+
+// A stored value. Values of kinds the store does not model (lists, maps, null)
+// read as nothing.
+using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
+
+// The store's Boolean reading of an object: nothing reads false; a Boolean reads
+// as itself; a number reads true when it is not zero; a text reads true when it
+// is "true", "yes" or "1" in any case, and false otherwise.
+bool booleanReading(const std::optional<DefaultsValue>& value);
+
+class DefaultsStore {
+public:
+    virtual ~DefaultsStore() = default;
+
+    // The object stored under `key`, or nothing.
+    virtual std::optional<DefaultsValue> object(std::string_view key) const = 0;
+
+    virtual void setBool(std::string_view key, bool value) = 0;
+    // Stores a 32-bit float (as a double holding exactly that float).
+    virtual void setFloat(std::string_view key, float value) = 0;
+
+    // The store's Boolean reading of `key` (see booleanReading).
+    bool boolean(std::string_view key) const { return booleanReading(object(key)); }
+};
+
+}  // namespace orvanta

@@ -1,0 +1,17 @@
+// AppInfo from what the build compiled in: the bundle identifier, the project's
+// version and the update feed address (CMake cache variables).
+#pragma once
+
+#include "platform/app_info.h"
+
+namespace orvanta {
+
+class BuildAppInfo final : public AppInfo {
+public:
+    std::string bundleIdentifier() const override;
+    std::string shortVersion() const override;
+    std::string buildVersion() const override;
+    std::optional<std::string> updateFeedAddress() const override;
+};
+
+}  // namespace orvanta

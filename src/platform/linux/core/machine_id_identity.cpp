@@ -1,0 +1,24 @@
+// MachineIdIdentity: reads the machine ID file each time it is asked.
+#include "platform/linux/core/machine_id_identity.h"
+
+#include "platform/file_system.h"
+#include "platform/linux/core/posix_files.h"
+
+namespace orvanta {
+
+std::optional<std::string> MachineIdIdentity::machineIdentity() const {
+    Bytes content;
+    try {
+        content = posix::readWholeFile(file_);
+    } catch (const FileSystemError&) {
+        return std::nullopt;
+    }
+    std::string text(content.begin(), content.end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+        text.pop_back();
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace orvanta

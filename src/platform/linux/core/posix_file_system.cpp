@@ -1,0 +1,62 @@
+// PosixFileSystem: the real files behind the log and the face file.
+#include "platform/linux/core/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/linux/core/posix_files.h"
+
+namespace orvanta {
+
+namespace {
+
+// A descriptor opened with O_APPEND: every write lands at the file's current end.
+class PosixAppendFile final : public AppendFile {
+public:
+    explicit PosixAppendFile(int fd) : fd_(fd) {}
+    ~PosixAppendFile() override { ::close(fd_); }
+    PosixAppendFile(const PosixAppendFile&) = delete;
+    PosixAppendFile& operator=(const PosixAppendFile&) = delete;
+
+    bool write(std::span<const std::uint8_t> bytes) override { return posix::writeAll(fd_, bytes); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool PosixFileSystem::createDirectories(const std::filesystem::path& dir) { return posix::makeDirectories(dir); }
+
+bool PosixFileSystem::exists(const std::filesystem::path& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool PosixFileSystem::createFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // A file we may not write to is still a file.
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::unique_ptr<AppendFile> PosixFileSystem::openForAppend(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixAppendFile>(fd);
+}
+
+Bytes PosixFileSystem::read(const std::filesystem::path& path) const { return posix::readWholeFile(path); }
+
+void PosixFileSystem::writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    posix::writeFileAtomically(path, bytes);
+}
+
+bool PosixFileSystem::remove(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+
+}  // namespace orvanta

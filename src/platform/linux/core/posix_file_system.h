@@ -1,0 +1,20 @@
+// FileSystem on POSIX calls: folders made with mode 0700, files opened with
+// O_APPEND, atomic replacement by write, fsync and rename.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace orvanta {
+
+class PosixFileSystem final : public FileSystem {
+public:
+    bool createDirectories(const std::filesystem::path& dir) override;
+    bool exists(const std::filesystem::path& path) const override;
+    bool createFile(const std::filesystem::path& path) override;
+    std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override;
+    Bytes read(const std::filesystem::path& path) const override;
+    void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
+    bool remove(const std::filesystem::path& path) override;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,108 @@
+// POSIX helpers: 0700 folders, whole-file reads, write-fsync-rename and full writes.
+#include "platform/linux/core/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace orvanta::posix {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result (close can report a delayed write error).
+    int closeNow() {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string describeFailure(const char* what, const std::filesystem::path& path, int err) {
+    return std::string(what) + " " + path.string() + ": " + std::generic_category().message(err);
+}
+
+bool makeDirectories(const std::filesystem::path& dir) noexcept {
+    if (dir.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return true;
+    const auto parent = dir.parent_path();
+    if (!parent.empty() && parent != dir && !makeDirectories(parent)) return false;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return std::filesystem::is_directory(dir, ec);
+}
+
+Bytes readWholeFile(const std::filesystem::path& path) {
+    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw FileSystemError(describeFailure("cannot open", path, errno));
+    Bytes content;
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileSystemError(describeFailure("cannot read", path, errno));
+        }
+        if (n == 0) break;
+        content.insert(content.end(), buffer, buffer + n);
+    }
+    return content;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+
+    FdGuard fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (fd.get() < 0) throw FileSystemError(describeFailure("cannot write", path, errno));
+    const std::filesystem::path temporary(name.data());
+
+    auto fail = [&](const char* what, int err) {
+        ::unlink(temporary.c_str());
+        throw FileSystemError(describeFailure(what, path, err));
+    };
+    if (!writeAll(fd.get(), bytes)) fail("cannot write", errno);
+    if (::fsync(fd.get()) != 0) fail("cannot flush", errno);
+    if (fd.closeNow() != 0) fail("cannot write", errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) fail("cannot replace", errno);
+
+    // Make the rename itself durable; a folder that cannot be flushed changes nothing for the caller.
+    FdGuard dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0) ::fsync(dirFd.get());
+}
+
+}  // namespace orvanta::posix

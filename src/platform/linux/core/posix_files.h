@@ -1,0 +1,33 @@
+// Small POSIX file helpers shared by the file-system and settings backends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "platform/secure_bytes.h"
+
+namespace orvanta::posix {
+
+// "<what> <path>: <strerror(err)>", the text of every FileSystemError thrown here.
+std::string describeFailure(const char* what, const std::filesystem::path& path, int err);
+
+// Creates `dir` and its missing parents with mode 0700 (the rule for folders made
+// under the user's XDG directories); true when it is a folder afterwards.
+bool makeDirectories(const std::filesystem::path& dir) noexcept;
+
+// Reads the whole file; throws FileSystemError.
+Bytes readWholeFile(const std::filesystem::path& path);
+
+// Writes `bytes` to a new temporary file beside `path` (mode 0600), flushes it
+// to disk, renames it over `path` and flushes the folder. Throws
+// FileSystemError; on failure the temporary file is gone and `path` untouched.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Writes all of `bytes` to `fd`, retrying after interruptions and short writes.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept;
+
+}  // namespace orvanta::posix

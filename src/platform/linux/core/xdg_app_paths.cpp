@@ -1,0 +1,97 @@
+// XdgAppPaths: XDG folders, the settings file and the resource folder.
+#include "platform/linux/core/xdg_app_paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace orvanta {
+
+namespace {
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::string> passwordDatabaseHome() {
+    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+}
+
+// The folder an XDG variable names, or `fallback` under the home folder.
+std::optional<std::filesystem::path> baseDirectory(const std::optional<std::string>& variable,
+                                                   const std::optional<std::string>& home,
+                                                   const char* fallback) {
+    if (variable && !variable->empty() && std::filesystem::path(*variable).is_absolute()) {
+        return std::filesystem::path(*variable);
+    }
+    if (home && !home->empty() && std::filesystem::path(*home).is_absolute()) {
+        return std::filesystem::path(*home) / fallback;
+    }
+    return std::nullopt;
+}
+
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    if (folder.empty()) return false;
+    const auto normalPath = path.lexically_normal();
+    const auto normalFolder = folder.lexically_normal();
+    auto p = normalPath.begin();
+    for (auto f = normalFolder.begin(); f != normalFolder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // a trailing separator
+        if (p == normalPath.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+XdgAppPaths::Environment XdgAppPaths::Environment::ofThisProcess() {
+    Environment env;
+    env.xdgStateHome = environmentVariable("XDG_STATE_HOME");
+    env.xdgDataHome = environmentVariable("XDG_DATA_HOME");
+    env.xdgConfigHome = environmentVariable("XDG_CONFIG_HOME");
+    env.home = environmentVariable("HOME");
+    if (!env.home || env.home->empty()) env.home = passwordDatabaseHome();
+    std::error_code ec;
+    env.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    env.buildTree = std::filesystem::weakly_canonical(ORVANTA_BUILD_TREE, ec);
+    if (ec) env.buildTree = ORVANTA_BUILD_TREE;
+    env.sourceResources = ORVANTA_SOURCE_RESOURCES;
+    return env;
+}
+
+XdgAppPaths::XdgAppPaths(Environment env) {
+    if (auto state = baseDirectory(env.xdgStateHome, env.home, ".local/state")) logDirectory_ = *state / "Orvanta";
+    if (auto data = baseDirectory(env.xdgDataHome, env.home, ".local/share")) dataDirectory_ = *data / "Orvanta";
+    if (auto config = baseDirectory(env.xdgConfigHome, env.home, ".config")) {
+        defaultsFile_ = *config / "orvanta" / "defaults.json";
+    }
+    if (isInside(env.executable, env.buildTree)) {
+        resourceDirectory_ = env.sourceResources;
+    } else {
+        // <prefix>/bin/orvanta → <prefix>/share/orvanta
+        resourceDirectory_ = (env.executable.parent_path().parent_path() / "share" / "orvanta").lexically_normal();
+    }
+}
+
+std::optional<std::filesystem::path> XdgAppPaths::resource(std::string_view relativePath) const {
+    const std::filesystem::path relative(relativePath);
+    if (relative.empty() || relative.is_absolute()) return std::nullopt;
+    const auto candidate = resourceDirectory_ / relative;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(candidate, ec)) return std::nullopt;
+    return candidate;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+// AppPaths after the XDG base-directory rules.
+//
+//   log folder       $XDG_STATE_HOME/Orvanta   (default ~/.local/state/Orvanta)
+//   data folder      $XDG_DATA_HOME/Orvanta    (default ~/.local/share/Orvanta)
+//   settings file    $XDG_CONFIG_HOME/orvanta/defaults.json (default ~/.config/orvanta/)
+//   resources        <source tree>/resources when the program runs from the build
+//                    tree, else <prefix>/share/orvanta beside the installed program
+//
+// An XDG variable counts only when it holds an absolute path. The environment
+// is read once, when the paths are made:
+//
+//   XdgAppPaths paths(XdgAppPaths::Environment::ofThisProcess());
+//   JsonDefaultsStore defaults(*paths.defaultsFile());
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/app_paths.h"
+
+namespace orvanta {
+
+class XdgAppPaths final : public AppPaths {
+public:
+    struct Environment {
+        std::optional<std::string> xdgStateHome;
+        std::optional<std::string> xdgDataHome;
+        std::optional<std::string> xdgConfigHome;
+        std::optional<std::string> home;     // $HOME, else the password database's entry
+        std::filesystem::path executable;     // the running program
+        std::filesystem::path buildTree;      // the build folder this program was compiled in
+        std::filesystem::path sourceResources;  // the resources folder of the source tree
+
+        static Environment ofThisProcess();
+    };
+
+    explicit XdgAppPaths(Environment environment);
+
+    std::optional<std::filesystem::path> logDirectory() const override { return logDirectory_; }
+    std::optional<std::filesystem::path> dataDirectory() const override { return dataDirectory_; }
+    std::optional<std::filesystem::path> resource(std::string_view relativePath) const override;
+
+    // Where the settings store keeps its file; nothing when the user has no home.
+    std::optional<std::filesystem::path> defaultsFile() const { return defaultsFile_; }
+    // The folder resources are looked up in.
+    const std::filesystem::path& resourceDirectory() const { return resourceDirectory_; }
+
+private:
+    std::optional<std::filesystem::path> logDirectory_;
+    std::optional<std::filesystem::path> dataDirectory_;
+    std::optional<std::filesystem::path> defaultsFile_;
+    std::filesystem::path resourceDirectory_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,119 @@
+// PosixFileSystem on a temporary folder.
+#include <gtest/gtest.h>
+
+#include "platform/linux/core/posix_file_system.h"
+#include "support/temporary_directory.h"
+
+namespace orvanta {
+namespace {
+
+using testing::readText;
+using testing::TemporaryDirectory;
+using testing::writeText;
+
+class PosixFileSystemTest : public ::testing::Test {
+protected:
+    TemporaryDirectory temp;
+    PosixFileSystem fs;
+};
+
+TEST_F(PosixFileSystemTest, CreatesFoldersWithParentsPrivately) {
+    const auto dir = temp.path() / "a" / "b" / "c";
+    EXPECT_TRUE(fs.createDirectories(dir));
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_EQ(std::filesystem::status(dir).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_TRUE(fs.createDirectories(dir));  // already there
+
+    writeText(temp.path() / "file", "x");
+    EXPECT_FALSE(fs.createDirectories(temp.path() / "file" / "below"));
+}
+
+TEST_F(PosixFileSystemTest, CreateFileNeverTruncates) {
+    const auto file = temp.path() / "log";
+    EXPECT_FALSE(fs.exists(file));
+    EXPECT_TRUE(fs.createFile(file));
+    EXPECT_TRUE(fs.exists(file));
+    EXPECT_EQ(readText(file), "");
+    writeText(file, "old");
+    EXPECT_TRUE(fs.createFile(file));
+    EXPECT_EQ(readText(file), "old");
+    EXPECT_FALSE(fs.createFile(temp.path() / "missing" / "log"));
+    EXPECT_FALSE(fs.createFile(temp.path()));  // a folder is not a file
+}
+
+TEST_F(PosixFileSystemTest, AppendsAtTheEndAndStaysOnTheOpenedFile) {
+    const auto file = temp.path() / "log";
+    EXPECT_EQ(fs.openForAppend(file), nullptr);  // opening does not create
+    writeText(file, "first\n");
+    auto handle = fs.openForAppend(file);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(handle->write(bytesOf("second\n")));
+    EXPECT_EQ(readText(file), "first\nsecond\n");
+
+    const auto moved = temp.path() / "log.old";
+    std::filesystem::rename(file, moved);
+    EXPECT_TRUE(handle->write(bytesOf("third\n")));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(readText(moved), "first\nsecond\nthird\n");
+}
+
+TEST_F(PosixFileSystemTest, AFullDiskMakesAppendReportFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto handle = fs.openForAppend("/dev/full");
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(handle->write(bytesOf("line\n")));
+}
+
+TEST_F(PosixFileSystemTest, ReadsWholeFilesAndReportsMissingOnes) {
+    const auto file = temp.path() / "blob";
+    std::string big(200'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    writeText(file, big);
+    const Bytes content = fs.read(file);
+    EXPECT_EQ(std::string(content.begin(), content.end()), big);
+
+    try {
+        fs.read(temp.path() / "missing");
+        FAIL() << "no error";
+    } catch (const FileSystemError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing"), std::string::npos);
+    }
+}
+
+TEST_F(PosixFileSystemTest, AtomicWriteReplacesWholeAndLeavesNothingBehind) {
+    const auto file = temp.path() / "face-identities.enc";
+    fs.writeAtomically(file, bytesOf("old content"));
+    EXPECT_EQ(readText(file), "old content");
+    fs.writeAtomically(file, bytesOf("new"));
+    EXPECT_EQ(readText(file), "new");
+    fs.writeAtomically(file, {});
+    EXPECT_EQ(readText(file), "");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(PosixFileSystemTest, AFailedAtomicWriteKeepsTheOldFile) {
+    EXPECT_THROW(fs.writeAtomically(temp.path() / "missing" / "file", bytesOf("x")), FileSystemError);
+
+    // The target is a non-empty folder: the rename fails after the temporary file was written.
+    const auto target = temp.path() / "target";
+    std::filesystem::create_directories(target / "inside");
+    EXPECT_THROW(fs.writeAtomically(target, bytesOf("x")), FileSystemError);
+    EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.path())) ++entries;
+    EXPECT_EQ(entries, 1);  // no temporary file left
+}
+
+TEST_F(PosixFileSystemTest, RemoveSaysWhetherAFileWent) {
+    const auto file = temp.path() / "f";
+    writeText(file, "x");
+    EXPECT_TRUE(fs.remove(file));
+    EXPECT_FALSE(fs.exists(file));
+    EXPECT_FALSE(fs.remove(file));
+}
+
+}  // namespace
+}  // namespace orvanta
