@@ -1,0 +1,52 @@
+// The keyring items on Linux: the Secret Service (gnome-keyring, KWallet)
+// through libsecret.
+//
+// Every item carries one schema with the attributes `service` and `account`
+// that identify it, and a third, `protection`, that records how it was
+// added, so that a later update (which replaces only the secret) keeps it.
+// The Secret Service has no per-item access control of its own: any program
+// of the user can read an unlocked collection. So this backend enforces the
+// user-presence protection on its own reads: before it releases the value of
+// such an item to a read that gives a reason, it asks the
+// PresenceAuthenticator, and it answers userCanceled or authFailed when the
+// user does not confirm.
+//
+//   PamPresenceAuthenticator presence(...);
+//   LibsecretKeychainStore keychain(presence);
+//   services.keychain = &keychain;
+//
+// Any thread; each call makes its own synchronous D-Bus round trips.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/keychain_store.h"
+#include "platform/presence_authenticator.h"
+
+namespace orvanta {
+
+class LibsecretKeychainStore final : public KeychainStore {
+public:
+    explicit LibsecretKeychainStore(PresenceAuthenticator& presence);
+
+    KeychainCopyResult copyMatching(const KeychainItemRef& item, bool returnData,
+                                    const std::optional<std::string>& presenceReason) override;
+    OSStatus update(const KeychainItemRef& item, std::span<const std::uint8_t> value) override;
+    OSStatus add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
+                 ItemProtection protection) override;
+    OSStatus remove(const KeychainItemRef& item) override;
+    std::optional<std::string> messageForStatus(OSStatus status) const override;
+    AccessControlResult makeUserPresenceControl() override;
+
+    // The schema's name and the value of the `protection` attribute, for
+    // tools and tests that look at the keyring from outside.
+    static constexpr const char* schemaName = "org.orvanta.Orvanta.Item";
+    static const char* protectionAttribute(ItemProtection protection);
+
+private:
+    PresenceAuthenticator& presence_;
+};
+
+}  // namespace orvanta
