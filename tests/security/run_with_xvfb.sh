@@ -21,7 +21,7 @@ trap cleanup EXIT
 start_server() {
   local name=$1 variable=$2
   shift 2
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 320x240x24 "$@" 3>"$work/$name.display" 2>"$work/$name.log" &
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 320x240x24 "$@" 3>"$work/$name.display" 2>"$work/$name.log" &
   servers+=("$!")
   for _ in $(seq 200); do
     if [ -s "$work/$name.display" ]; then
