@@ -1,6 +1,9 @@
 // Uuid: text form and version 4 construction.
 #include "recognition/uuid.h"
 
+#include "platform/crypto.h"
+#include "platform/platform_services.h"
+
 namespace orvanta {
 
 namespace {
@@ -20,6 +23,12 @@ Uuid Uuid::v4(Bytes randomBytes) {
     randomBytes[6] = static_cast<std::uint8_t>((randomBytes[6] & 0x0F) | 0x40);
     randomBytes[8] = static_cast<std::uint8_t>((randomBytes[8] & 0x3F) | 0x80);
     return Uuid(randomBytes);
+}
+
+Uuid Uuid::random() {
+    Bytes bytes{};
+    required(platform().crypto, "Crypto").randomBytes(bytes);
+    return v4(bytes);
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {

@@ -6,7 +6,7 @@
 //
 //   std::optional<Uuid> id = Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
 //   id->string();                  // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
-//   Uuid fresh = Uuid::v4(randomBytes);
+//   Uuid fresh = Uuid::random();   // through the installed Crypto
 #pragma once
 
 #include <array>
@@ -31,6 +31,9 @@ public:
     // A random UUID from 16 random bytes, with the version (4) and variant
     // (RFC 4122) bits set.
     static Uuid v4(Bytes randomBytes);
+    // A new random (version 4) UUID from the installed Crypto's secure
+    // generator; throws CryptoError when it cannot deliver.
+    static Uuid random();
     // The UUID in its 36-character text form, digits in either case; nothing
     // for any other text.
     static std::optional<Uuid> parse(std::string_view text);

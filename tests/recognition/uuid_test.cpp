@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform_services.h"
+#include "support/fakes/fake_crypto.h"
+#include "support/scoped_platform_services.h"
+
 namespace orvanta {
 namespace {
 
@@ -31,6 +35,21 @@ TEST(UuidTest, VersionFourSetsVersionAndVariantBits) {
     EXPECT_EQ(Uuid::v4(bytes).string(), "FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF");
     bytes.fill(0x00);
     EXPECT_EQ(Uuid::v4(bytes).string(), "00000000-0000-4000-8000-000000000000");
+}
+
+TEST(UuidTest, RandomTakesSixteenBytesFromTheSecureGenerator) {
+    testing::FakeCrypto crypto;
+    PlatformServices services;
+    services.crypto = &crypto;
+    testing::ScopedPlatformServices scope(services);
+
+    crypto.queueRandomBytes(Bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD,
+                                  0xEE, 0xFF});
+    EXPECT_EQ(Uuid::random().string(), "00112233-4455-4677-8899-AABBCCDDEEFF");
+    EXPECT_NE(Uuid::random(), Uuid::random());
+
+    crypto.failRandomBytes = true;
+    EXPECT_THROW(Uuid::random(), CryptoError);
 }
 
 TEST(UuidTest, NilByDefaultAndHashesByValue) {
