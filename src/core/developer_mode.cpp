@@ -1,0 +1,47 @@
+// DeveloperMode: the device code and the machines that have developer mode.
+#include "core/developer_mode.h"
+
+#include "platform/crypto.h"
+#include "platform/device_identity.h"
+#include "platform/platform_services.h"
+
+namespace orvanta::DeveloperMode {
+
+namespace {
+constexpr std::size_t deviceCodeLength = 16;
+}
+
+const std::string& deviceCode() {
+    static const std::string code = computeDeviceCode(required(platform().deviceIdentity, "DeviceIdentity"),
+                                                      required(platform().crypto, "Crypto"));
+    return code;
+}
+
+const std::unordered_set<std::string>& allowedDeviceCodes() {
+    static const std::unordered_set<std::string> codes{
+        "d912d2d0ca8f31df",  // test rig A
+        "9c01d46efe49ef27",  // test rig B
+        "c899a91ca4fff725",  // the development machine
+    };
+    return codes;
+}
+
+std::string hexString(std::span<const std::uint8_t> bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (std::uint8_t byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0f]);
+    }
+    return text;
+}
+
+std::string computeDeviceCode(const DeviceIdentity& identity, const Crypto& crypto) {
+    std::string text = identity.machineIdentity().value_or(std::string(unknownIdentity));
+    text += deviceCodeSalt;
+    const Crypto::Digest digest = crypto.sha256(bytesOf(text));
+    return hexString(digest).substr(0, deviceCodeLength);
+}
+
+}  // namespace orvanta::DeveloperMode
