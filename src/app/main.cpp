@@ -1,0 +1,42 @@
+// Orvanta's entry point, for now: installs the Linux core services, logs the
+// start, tells the user where Orvanta keeps its files and what is not there
+// yet, and exits once the log line is written.
+#include <string>
+
+#include "core/app_log.h"
+#include "platform/app_info.h"
+#include "platform/console.h"
+#include "platform/linux/core/linux_core_services.h"
+#include "platform/platform_services.h"
+
+namespace {
+
+std::string describe(const std::optional<std::filesystem::path>& path) {
+    return path ? path->string() : std::string("(none: no home folder)");
+}
+
+}  // namespace
+
+int main() {
+    using namespace orvanta;
+
+    LinuxCoreServices core;
+    PlatformServices services;
+    core.fill(services);
+    installPlatformServices(services);
+
+    const AppInfo& info = *services.appInfo;
+    AppLog::log("app started version=" + info.shortVersion() + " build=" + info.buildVersion());
+    AppLog::flush();
+
+    const std::string text =
+        "Orvanta " + info.shortVersion() + " (" + info.bundleIdentifier() + ")\n" +
+        "  log file:      " + describe(AppLog::fileURL()) + "\n" +
+        "  settings file: " + describe(core.paths().defaultsFile()) + "\n" +
+        "  data folder:   " + describe(core.paths().dataDirectory()) + "\n" +
+        "Only the core services are built so far. The camera scan, face recognition,\n"
+        "the keyring storage and the tray application are not built yet, so Orvanta\n"
+        "cannot unlock anything and exits now.\n";
+    services.console->write(text);
+    return 0;
+}
