@@ -1,0 +1,76 @@
+// The sealed face file: location, atomic save, load and removal.
+#include "security/secure_face_store.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/app_paths.h"
+#include "platform/file_system.h"
+#include "platform/platform_services.h"
+#include "recognition/face_identity_json.h"
+#include "security/secure_credential_manager.h"
+
+namespace orvanta::SecureFaceStore {
+
+namespace {
+
+constexpr const char* fileName = "face-identities.enc";
+
+FileSystem& fileSystem() { return required(platform().fileSystem, "FileSystem"); }
+
+}  // namespace
+
+std::optional<std::filesystem::path> fileURL() {
+    // Made once for the data folder (main installs its paths once; each test
+    // installs its own folder, and gets its own location).
+    struct Location {
+        std::mutex mutex;
+        bool made = false;
+        std::optional<std::filesystem::path> folder;
+        std::optional<std::filesystem::path> url;
+    };
+    static Location location;
+
+    const std::optional<std::filesystem::path> folder = required(platform().paths, "AppPaths").dataDirectory();
+    std::lock_guard guard(location.mutex);
+    if (!location.made || location.folder != folder) {
+        location.made = true;
+        location.folder = folder;
+        location.url.reset();
+        if (folder) {
+            fileSystem().createDirectories(*folder);
+            location.url = *folder / fileName;
+        }
+    }
+    return location.url;
+}
+
+void save(const std::vector<FaceIdentity>& identities) {
+    if (!SecureCredentialManager::isUnlocked()) throw SecureFaceStoreError(SecureFaceStoreError::Kind::sessionLocked);
+    std::string json = encodeFaceIdentities(identities);
+    const Bytes blob = SecureCredentialManager::encrypt(bytesOf(json));
+    secureZero(json.data(), json.size());
+    const std::optional<std::filesystem::path> url = fileURL();
+    if (!url) throw FileSystemError("no data folder to keep the face file in");
+    fileSystem().writeAtomically(*url, blob);
+}
+
+std::vector<FaceIdentity> load() {
+    if (!SecureCredentialManager::isUnlocked()) throw SecureFaceStoreError(SecureFaceStoreError::Kind::sessionLocked);
+    const std::optional<std::filesystem::path> url = fileURL();
+    if (!url) return {};
+    Bytes blob;
+    try {
+        blob = fileSystem().read(*url);
+    } catch (const FileSystemError&) {
+        return {};  // no file (or none readable): nobody is enrolled
+    }
+    const SecureBytes json = SecureCredentialManager::decrypt(blob);
+    return decodeFaceIdentities(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
+}
+
+void deleteFile() {
+    if (const std::optional<std::filesystem::path> url = fileURL()) fileSystem().remove(*url);
+}
+
+}  // namespace orvanta::SecureFaceStore

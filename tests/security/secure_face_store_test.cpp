@@ -1,0 +1,157 @@
+// The sealed face file: its location, atomic saves, loads and removal.
+#include "security/secure_face_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "face_fixtures.h"
+#include "platform/file_system.h"
+#include "recognition/face_identity_json.h"
+#include "security_fixture.h"
+#include "support/temporary_directory.h"
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::identityNamed;
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+template <class F>
+std::string errorText(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class SecureFaceStoreTest : public testing::SecurityFixture {};
+
+TEST_F(SecureFaceStoreTest, TheFileLivesInTheDataFolderWhichItsFirstUseCreates) {
+    EXPECT_FALSE(fs::exists(*paths.dataDir));
+    ASSERT_EQ(SecureFaceStore::fileURL(), std::optional<fs::path>(*paths.dataDir / "face-identities.enc"));
+    EXPECT_TRUE(fs::is_directory(*paths.dataDir));
+}
+
+TEST_F(SecureFaceStoreTest, WithTheSessionOpenAndNoFileTheListIsEmpty) {
+    openSession();
+    EXPECT_TRUE(SecureFaceStore::load().empty());
+}
+
+TEST_F(SecureFaceStoreTest, AnEmptyListIsOneBlobOfTheText) {
+    openSession();
+    SecureFaceStore::save({});
+    const std::string stored = fileBytes(faceFile());
+    ASSERT_EQ(stored.size(), 30u);
+    const SecureBytes plain = SecureCredentialManager::decrypt(bytesOf(stored));
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), "[]");
+    EXPECT_TRUE(SecureFaceStore::load().empty());
+}
+
+TEST_F(SecureFaceStoreTest, SavedIdentitiesLoadBackInOrder) {
+    openSession();
+    const std::vector<FaceIdentity> identities{identityNamed("나", 1), identityNamed("나 · 밤", 2, false)};
+    SecureFaceStore::save(identities);
+    EXPECT_EQ(SecureFaceStore::load(), identities);
+    // The plaintext is the identities' JSON form, nothing around it.
+    const SecureBytes plain = SecureCredentialManager::decrypt(bytesOf(fileBytes(faceFile())));
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), encodeFaceIdentities(identities));
+}
+
+TEST_F(SecureFaceStoreTest, SavingWhileClosedLeavesTheFileByteForByte) {
+    openSession();
+    SecureFaceStore::save({identityNamed("나", 1)});
+    const std::string before = fileBytes(faceFile());
+    SecureCredentialManager::setSessionKey(std::nullopt);
+    EXPECT_EQ(errorText([] { SecureFaceStore::save({}); }),
+              "Session is locked. Authenticate with Touch ID to access enrolled faces.");
+    EXPECT_EQ(errorText([] { SecureFaceStore::load(); }),
+              "Session is locked. Authenticate with Touch ID to access enrolled faces.");
+    EXPECT_EQ(fileBytes(faceFile()), before);
+}
+
+TEST_F(SecureFaceStoreTest, ADamagedFileFailsToLoadAndStays) {
+    openSession();
+    SecureFaceStore::save({identityNamed("나", 1)});
+    std::string damaged = fileBytes(faceFile());
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
+    std::ofstream(faceFile(), std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_EQ(errorText([] { SecureFaceStore::load(); }), "Decryption failed. The stored credential may be corrupted.");
+    EXPECT_EQ(fileBytes(faceFile()), damaged);
+}
+
+TEST_F(SecureFaceStoreTest, AFileSealedUnderAnotherKeyFailsToLoad) {
+    openSession(1);
+    SecureFaceStore::save({identityNamed("나", 1)});
+    SecureCredentialManager::setSessionKey(testKey(2));
+    EXPECT_EQ(errorText([] { SecureFaceStore::load(); }), "Decryption failed. The stored credential may be corrupted.");
+}
+
+TEST_F(SecureFaceStoreTest, AFileThatOpensButDoesNotDecodeFailsToLoadAndStays) {
+    openSession();
+    SecureFaceStore::fileURL();
+    const Bytes blob = SecureCredentialManager::encrypt(bytesOf(R"([{"id":"not-a-uuid"}])"));
+    std::ofstream(faceFile(), std::ios::binary) << std::string(blob.begin(), blob.end());
+    EXPECT_THROW(SecureFaceStore::load(), FaceIdentityDecodingError);
+    EXPECT_EQ(fileBytes(faceFile()), std::string(blob.begin(), blob.end()));
+}
+
+TEST_F(SecureFaceStoreTest, DeletingTwiceIsQuiet) {
+    openSession();
+    SecureFaceStore::save({});
+    SecureFaceStore::deleteFile();
+    EXPECT_FALSE(fs::exists(faceFile()));
+    EXPECT_NO_THROW(SecureFaceStore::deleteFile());
+}
+
+TEST_F(SecureFaceStoreTest, WithoutADataFolderThereIsNoFaceFile) {
+    paths.dataDir.reset();
+    openSession();
+    EXPECT_FALSE(SecureFaceStore::fileURL());
+    EXPECT_TRUE(SecureFaceStore::load().empty());
+    EXPECT_THROW(SecureFaceStore::save({}), FileSystemError);
+    EXPECT_NO_THROW(SecureFaceStore::deleteFile());
+    EXPECT_FALSE(SecureCredentialManager::hasEncryptedData());
+}
+
+// A write that fails half-way (here: the file-size limit hit while the new
+// content is written) leaves the old file complete and readable.
+TEST_F(SecureFaceStoreTest, AFailedWriteLeavesTheOldFileReadable) {
+    openSession();
+    const std::vector<FaceIdentity> old{identityNamed("나", 1)};
+    SecureFaceStore::save(old);
+    const std::string before = fileBytes(faceFile());
+
+    std::vector<FaceIdentity> bigger;
+    for (std::uint8_t i = 0; i < 20; ++i) bigger.push_back(identityNamed("나 " + std::to_string(i), i));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = before.size() + 64;  // room for the old size, not for the new one
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string failure = errorText([&] { SecureFaceStore::save(bigger); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_NE(failure, "(no error)");
+    EXPECT_EQ(fileBytes(faceFile()), before);
+    EXPECT_EQ(SecureFaceStore::load(), old);
+    // Nothing half-written is left next to it.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(*paths.dataDir)) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+}  // namespace
+}  // namespace orvanta
