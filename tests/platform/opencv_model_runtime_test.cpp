@@ -2,53 +2,32 @@
 // builds from a BGRA image, and the recycling of input buffers.
 #include "platform/linux/model/opencv_model_runtime.h"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "platform/recycling_input_pool.h"
+#include "support/fakes/fake_app_paths.h"
 
 namespace orvanta {
 namespace {
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("orvanta-model-runtime-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-    void write(const std::string& relative) const {
-        std::filesystem::create_directories((path_ / relative).parent_path());
-        std::ofstream(path_ / relative) << "x";
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-TEST(OpenCvModelRuntimeTest, FindsAResourceInTheFirstFolderThatHasIt) {
-    TemporaryFolder buildTree;
-    TemporaryFolder installed;
-    installed.write("models/SFace.onnx");
-    OpenCvModelRuntime onlyInstalled({buildTree.path(), installed.path()});
-    EXPECT_EQ(onlyInstalled.locateResource("models/SFace.onnx"), installed.path() / "models/SFace.onnx");
-
-    buildTree.write("models/SFace.onnx");
-    EXPECT_EQ(onlyInstalled.locateResource("models/SFace.onnx"), buildTree.path() / "models/SFace.onnx");
+TEST(OpenCvModelRuntimeTest, FindsResourcesThroughTheApplicationPaths) {
+    testing::FakeAppPaths paths;
+    paths.resources["models/SFace.onnx"] = "/usr/share/orvanta/models/SFace.onnx";
+    OpenCvModelRuntime runtime(paths);
+    EXPECT_EQ(runtime.locateResource("models/SFace.onnx"),
+              std::filesystem::path("/usr/share/orvanta/models/SFace.onnx"));
+    EXPECT_EQ(runtime.locateResource("models/Other.onnx"), std::nullopt);
 }
 
-TEST(OpenCvModelRuntimeTest, FindsNothingForAMissingResourceOrAFolderOfThatName) {
-    TemporaryFolder resources;
-    std::filesystem::create_directories(resources.path() / "models/SFace.onnx");
-    OpenCvModelRuntime runtime({resources.path()});
-    EXPECT_EQ(runtime.locateResource("models/SFace.onnx"), std::nullopt);
-    EXPECT_EQ(runtime.locateResource("models/Other.onnx"), std::nullopt);
+TEST(OpenCvModelRuntimeTest, UnreadableModelFailsWithTheRuntimeDescription) {
+    testing::FakeAppPaths paths;
+    OpenCvModelRuntime runtime(paths);
+    try {
+        runtime.loadModel("/nonexistent/SFace.onnx");
+        ADD_FAILURE() << "loaded a missing file";
+    } catch (const ModelRuntimeError& error) {
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/SFace.onnx"), std::string::npos) << error.what();
+    }
 }
 
 TEST(OpenCvModelRuntimeTest, InputTensorHoldsRawRgbPlanes) {

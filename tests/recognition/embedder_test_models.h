@@ -1,8 +1,8 @@
 // Where the generated embedder test models are, and what the linear one
 // computes, so a test can check its embedding exactly.
 //
-// Each case is a resource folder holding models/SFace.onnx (see
-// models/make_test_models.py, which must agree with linearModelOutput below).
+// Each case is one ONNX file (see models/make_test_models.py, which must agree
+// with linearModelOutput below).
 #pragma once
 
 #include <filesystem>
@@ -13,8 +13,8 @@
 
 namespace orvanta::testing {
 
-inline std::filesystem::path embedderModelFolder(const std::string& modelCase) {
-    return std::filesystem::path(ORVANTA_EMBEDDER_TEST_MODELS) / modelCase;
+inline std::filesystem::path embedderTestModel(const std::string& modelCase) {
+    return std::filesystem::path(ORVANTA_EMBEDDER_TEST_MODELS) / (modelCase + ".onnx");
 }
 
 // The weight of block mean i in output j.

@@ -11,6 +11,7 @@
 #include "embedder_test_models.h"
 #include "platform/linux/model/opencv_model_runtime.h"
 #include "platform/platform_services.h"
+#include "support/fakes/fake_app_paths.h"
 #include "support/fakes/fake_model_runtime.h"
 #include "support/scoped_platform_services.h"
 
@@ -22,7 +23,8 @@ using ::testing::Each;
 using ::testing::FloatEq;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::embedderModelFolder;
+using testing::embedderTestModel;
+using testing::FakeAppPaths;
 using testing::FakeModelRuntime;
 
 // A 112 × 112 opaque image whose three colour channels differ everywhere.
@@ -38,9 +40,16 @@ Image patterned(int seed = 0) {
     return Image::fromMat(pixels);
 }
 
-OpenCvModelRuntime runtimeFor(const std::string& modelCase) {
-    return OpenCvModelRuntime({embedderModelFolder(modelCase)});
-}
+// The real OpenCV runtime, finding one of the generated models as the recognition model.
+struct RealRuntime {
+    explicit RealRuntime(const std::string& modelCase) {
+        paths.resources["models/SFace.onnx"] = embedderTestModel(modelCase);
+    }
+    operator ModelRuntime&() { return runtime; }
+
+    FakeAppPaths paths;
+    OpenCvModelRuntime runtime{paths};
+};
 
 template <class F>
 FaceEmbedderError embedderErrorFrom(F&& action) {
@@ -60,7 +69,7 @@ float lengthOf(const Embedding& v) {
 }
 
 TEST(SFaceEmbedderTest, DescribesItself) {
-    auto runtime = runtimeFor("linear");
+    RealRuntime runtime("linear");
     const SFaceEmbedder embedder(runtime);
     EXPECT_EQ(embedder.name(), "SFace (OpenCV)");
     EXPECT_EQ(embedder.modelIdentifier(), "sface-2021dec");
@@ -69,7 +78,7 @@ TEST(SFaceEmbedderTest, DescribesItself) {
 }
 
 TEST(SFaceEmbedderTest, FeedsRawRgbPlanesAndReturnsTheOutputAtUnitLength) {
-    auto runtime = runtimeFor("linear");
+    RealRuntime runtime("linear");
     const SFaceEmbedder embedder(runtime);
     const Image face = patterned();
 
@@ -85,9 +94,9 @@ TEST(SFaceEmbedderTest, FeedsRawRgbPlanesAndReturnsTheOutputAtUnitLength) {
 }
 
 TEST(SFaceEmbedderTest, UsesTheInstalledRuntimeWhenGivenNone) {
-    auto runtime = runtimeFor("linear");
+    RealRuntime runtime("linear");
     PlatformServices services;
-    services.modelRuntime = &runtime;
+    services.modelRuntime = &runtime.runtime;
     testing::ScopedPlatformServices scope(services);
 
     const SFaceEmbedder embedder;
@@ -95,18 +104,20 @@ TEST(SFaceEmbedderTest, UsesTheInstalledRuntimeWhenGivenNone) {
 }
 
 TEST(SFaceEmbedderTest, MissingModelResourceFailsConstruction) {
-    OpenCvModelRuntime runtime({std::filesystem::path(ORVANTA_EMBEDDER_TEST_MODELS) / "no-such-folder"});
+    FakeAppPaths emptyResources;
+    OpenCvModelRuntime runtime(emptyResources);
     const auto error = embedderErrorFrom([&] { SFaceEmbedder embedder(runtime); });
     EXPECT_EQ(error.errorCase(), FaceEmbedderError::Case::modelLoadFailed);
-    EXPECT_STREQ(error.what(), "얼굴 인식 모델을 불러오지 못했습니다: models/SFace.onnx not found in the app resources");
+    EXPECT_STREQ(error.what(),
+                 "얼굴 인식 모델을 불러오지 못했습니다: models/SFace.onnx not found in the app resources");
 }
 
 TEST(SFaceEmbedderTest, UnreadableModelFailsConstructionWithTheRuntimeReason) {
-    auto runtime = runtimeFor("not_a_model");
+    RealRuntime runtime("not_a_model");
     const auto error = embedderErrorFrom([&] { SFaceEmbedder embedder(runtime); });
     EXPECT_EQ(error.errorCase(), FaceEmbedderError::Case::modelLoadFailed);
     EXPECT_THAT(error.what(), StartsWith("얼굴 인식 모델을 불러오지 못했습니다: SFace: "));
-    EXPECT_THAT(error.what(), HasSubstr("SFace.onnx"));
+    EXPECT_THAT(error.what(), HasSubstr("Failed to parse ONNX model"));
 }
 
 TEST(SFaceEmbedderTest, LoadFailureDescribesTheRuntimeError) {
@@ -130,7 +141,7 @@ TEST(SFaceEmbedderTest, WrongInputSizeFailsBeforeTheModelRuns) {
 }
 
 TEST(SFaceEmbedderTest, OutputOfAnotherLengthFails) {
-    auto runtime = runtimeFor("short_output");
+    RealRuntime runtime("short_output");
     const SFaceEmbedder embedder(runtime);
     const auto error = embedderErrorFrom([&] { embedder.embed(patterned()); });
     EXPECT_EQ(error.errorCase(), FaceEmbedderError::Case::unexpectedOutput);
@@ -138,7 +149,7 @@ TEST(SFaceEmbedderTest, OutputOfAnotherLengthFails) {
 }
 
 TEST(SFaceEmbedderTest, ModelWithoutAnEmbeddingOutputFails) {
-    auto runtime = runtimeFor("no_embedding");
+    RealRuntime runtime("no_embedding");
     const SFaceEmbedder embedder(runtime);
     const auto error = embedderErrorFrom([&] { embedder.embed(patterned()); });
     EXPECT_EQ(error.errorCase(), FaceEmbedderError::Case::unexpectedOutput);
@@ -146,7 +157,7 @@ TEST(SFaceEmbedderTest, ModelWithoutAnEmbeddingOutputFails) {
 }
 
 TEST(SFaceEmbedderTest, AllZeroOutputIsReturnedAsZeros) {
-    auto runtime = runtimeFor("zeros");
+    RealRuntime runtime("zeros");
     const SFaceEmbedder embedder(runtime);
     const Embedding embedding = embedder.embed(patterned());
     ASSERT_EQ(embedding.size(), 128u);
@@ -154,13 +165,13 @@ TEST(SFaceEmbedderTest, AllZeroOutputIsReturnedAsZeros) {
 }
 
 TEST(SFaceEmbedderTest, FailingPredictionIsPassedOnAsTheRuntimeError) {
-    auto runtime = runtimeFor("other_input");
+    RealRuntime runtime("other_input");
     const SFaceEmbedder embedder(runtime);
     EXPECT_THROW(embedder.embed(patterned()), ModelRuntimeError);
 }
 
 TEST(SFaceEmbedderTest, TransparentPixelsDoNotShowThePreviousFace) {
-    auto runtime = runtimeFor("linear");
+    RealRuntime runtime("linear");
     const SFaceEmbedder reused(runtime);
     const SFaceEmbedder fresh(runtime);
     // An aligned face near the frame's edge: its left half is transparent black.
@@ -175,7 +186,7 @@ TEST(SFaceEmbedderTest, TransparentPixelsDoNotShowThePreviousFace) {
 }
 
 TEST(SFaceEmbedderTest, EmbedsFromManyThreadsAtOnce) {
-    auto runtime = runtimeFor("linear");
+    RealRuntime runtime("linear");
     const SFaceEmbedder embedder(runtime);
     std::vector<Image> faces;
     std::vector<Embedding> expected;

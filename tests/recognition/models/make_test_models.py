@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Writes the small ONNX models that the embedder tests load through the real
-OpenCV runtime, each as <out>/<case>/models/SFace.onnx so that a runtime whose
-resource folder is <out>/<case> finds it where it finds the real model.
+OpenCV runtime in place of the recognition model, each as <out>/<case>.onnx.
 
   linear         embedding[j] = sum_i m[i] * W[i][j], where m holds the means of
                  the 8 x 8 blocks of each colour plane (3 x 14 x 14 = 588 values
@@ -52,9 +51,8 @@ def build(count, output_name="embedding", input_name="input_image", scale=None):
 
 
 def save(root, case, model=None, raw=None):
-    folder = os.path.join(root, case, "models")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "SFace.onnx")
+    os.makedirs(root, exist_ok=True)
+    path = os.path.join(root, case + ".onnx")
     if model is not None:
         onnx.save(model, path + ".tmp")
     else:

@@ -3,7 +3,6 @@
 #include "platform/linux/model/opencv_model_runtime.h"
 
 #include <mutex>
-#include <system_error>
 
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
@@ -60,16 +59,10 @@ private:
 
 }  // namespace
 
-OpenCvModelRuntime::OpenCvModelRuntime(std::vector<std::filesystem::path> resourceDirectories)
-    : resourceDirectories_(std::move(resourceDirectories)) {}
+OpenCvModelRuntime::OpenCvModelRuntime(const AppPaths& paths) : paths_(paths) {}
 
 std::optional<std::filesystem::path> OpenCvModelRuntime::locateResource(const std::string& relativePath) const {
-    for (const auto& directory : resourceDirectories_) {
-        std::error_code error;
-        auto candidate = directory / relativePath;
-        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
-    }
-    return std::nullopt;
+    return paths_.resource(relativePath);
 }
 
 std::shared_ptr<LoadedModel> OpenCvModelRuntime::loadModel(const std::filesystem::path& file) {

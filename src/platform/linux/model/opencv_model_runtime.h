@@ -1,33 +1,31 @@
 // ModelRuntime on OpenCV's DNN module, for ONNX models.
 //
-// Resources are looked up in a list of folders, in order: the build tree's
-// resources/ when the program runs from there, then <prefix>/share/orvanta.
-// A model's image input is fed as a 1 × 3 × H × W float tensor in RGB order
-// with the raw 0…255 channel values (alpha dropped), which is what the
-// OpenCV Zoo's SFace model expects; its outputs are read by their names in the
-// ONNX graph.
+// Resources are found through AppPaths (the source tree's resources/ when the
+// program runs from the build tree, else <prefix>/share/orvanta). A model's
+// image input is fed as a 1 × 3 × H × W float tensor in RGB order with the raw
+// 0…255 channel values (alpha dropped), which is what the OpenCV Zoo's SFace
+// model expects; its outputs are read by their names in the ONNX graph.
 //
-//   OpenCvModelRuntime runtime({buildTree / "resources", prefix / "share/orvanta"});
+//   OpenCvModelRuntime runtime(required(services.paths, "AppPaths"));
 //   services.modelRuntime = &runtime;
 #pragma once
 
-#include <filesystem>
-#include <vector>
-
+#include "platform/app_paths.h"
 #include "platform/model_runtime.h"
 
 namespace orvanta {
 
 class OpenCvModelRuntime final : public ModelRuntime {
 public:
-    explicit OpenCvModelRuntime(std::vector<std::filesystem::path> resourceDirectories);
+    // `paths` must outlive the runtime.
+    explicit OpenCvModelRuntime(const AppPaths& paths);
 
     std::optional<std::filesystem::path> locateResource(const std::string& relativePath) const override;
     std::shared_ptr<LoadedModel> loadModel(const std::filesystem::path& file) override;
     std::shared_ptr<ModelInputPool> makeInputPool(int width, int height) override;
 
 private:
-    std::vector<std::filesystem::path> resourceDirectories_;
+    const AppPaths& paths_;
 };
 
 // The network input for a CV_8UC4 BGRA image: a 1 × 3 × rows × cols CV_32F
