@@ -9,7 +9,9 @@ class FaceRecognitionPipelineError : public std::exception {
 public:
     enum class Case { alignmentFailed };
 
-    static FaceRecognitionPipelineError alignmentFailed() { return FaceRecognitionPipelineError(Case::alignmentFailed); }
+    static FaceRecognitionPipelineError alignmentFailed() {
+        return FaceRecognitionPipelineError(Case::alignmentFailed);
+    }
 
     Case errorCase() const { return case_; }
     const char* what() const noexcept override { return "Could not align the detected face."; }

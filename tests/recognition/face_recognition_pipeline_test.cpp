@@ -74,7 +74,8 @@ TEST_F(FaceRecognitionPipelineTest, NothingToRankGivesNoMatch) {
 }
 
 TEST_F(FaceRecognitionPipelineTest, IdentityWhoseFirstSampleIsEmptyIsLeftOut) {
-    const auto ranked = pipeline->rank({1, 0}, {identityNamed("first empty", {{}, {1, 0}}), identityNamed("a", {{1, 0}})});
+    const auto ranked =
+        pipeline->rank({1, 0}, {identityNamed("first empty", {{}, {1, 0}}), identityNamed("a", {{1, 0}})});
     EXPECT_THAT(namesOf(ranked), ElementsAre("a"));
 }
 
@@ -126,8 +127,10 @@ TEST_F(FaceRecognitionPipelineTest, ZeroProbeScoresEveryIdentityZero) {
 }
 
 TEST_F(FaceRecognitionPipelineTest, EqualCentroidSimilaritiesKeepTheGivenOrder) {
-    const auto ranked = pipeline->rank(unitAt(0), {identityNamed("low", {unitAt(70)}), identityNamed("b", {unitAt(20)}),
-                                                   identityNamed("a", {unitAt(-20)}), identityNamed("c", {unitAt(20)})});
+    const auto ranked = pipeline->rank(unitAt(0), {identityNamed("low", {unitAt(70)}),
+                                                   identityNamed("b", {unitAt(20)}),
+                                                   identityNamed("a", {unitAt(-20)}),
+                                                   identityNamed("c", {unitAt(20)})});
     EXPECT_THAT(namesOf(ranked), ElementsAre("b", "a", "c", "low"));
 }
 
