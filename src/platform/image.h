@@ -7,6 +7,9 @@
 //   Image frame = Image::fromMat(bgraMat);      // takes a CV_8UC4 matrix
 //   Image face = frame.cropped(faceRect);       // shares pixels, no copy
 //   cv::Mat pixels = face.mat();                // read-only view
+//
+// The operations that make new images (crop to a fractional rectangle, warp,
+// resize, grey conversion) are in platform/imaging.h.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -21,9 +24,13 @@ public:
     static Image fromMat(cv::Mat bgra);
     // A new image of the given size filled with one colour (B, G, R, A).
     static Image filled(int width, int height, cv::Scalar bgra);
+    // An opaque copy of an 8-bit BGR (CV_8UC3) or grey (CV_8UC1) matrix, as
+    // decoders and cameras deliver them; throws std::invalid_argument otherwise.
+    static Image fromBgr(const cv::Mat& bgrOrGray);
 
     int width() const { return mat_.cols; }
     int height() const { return mat_.rows; }
+    cv::Size size() const { return mat_.size(); }
     std::size_t bytesPerRow() const { return mat_.step[0]; }
     bool isEmpty() const { return mat_.empty(); }
 
