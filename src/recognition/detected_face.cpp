@@ -1,0 +1,55 @@
+// Face detection through the face-analysis seam.
+#include "recognition/detected_face.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "platform/platform_services.h"
+
+namespace orvanta {
+
+cv::Rect2d pixelBoundingBox(const cv::Rect2d& normalizedBox, cv::Size2d imageSize) {
+    const double width = normalizedBox.width * imageSize.width;
+    const double height = normalizedBox.height * imageSize.height;
+    cv::Rect2d box(normalizedBox.x * imageSize.width, (1 - normalizedBox.y) * imageSize.height - height, width,
+                   height);
+    if (box.width < 0) {
+        box.x += box.width;
+        box.width = -box.width;
+    }
+    if (box.height < 0) {
+        box.y += box.height;
+        box.height = -box.height;
+    }
+    return box;
+}
+
+std::vector<DetectedFace> DetectedFace::detect(const Image& image) {
+    return detect(image, required(platform().faceAnalyzer, "FaceAnalyzer"));
+}
+
+std::vector<DetectedFace> DetectedFace::detect(const Image& image, FaceAnalyzer& analyzer) {
+    const std::vector<FaceRectangle> rectangles = analyzer.detectFaceRectangles(image);
+    if (rectangles.empty()) return {};
+    const FaceDetails details = analyzer.analyzeFaces(image, rectangles);
+
+    const cv::Size2d imageSize(image.width(), image.height());
+    std::vector<DetectedFace> faces;
+    faces.reserve(rectangles.size());
+    for (std::size_t i = 0; i < rectangles.size(); ++i) {
+        const FaceRectangle& rectangle = rectangles[i];
+        DetectedFace face;
+        face.boundingBox = pixelBoundingBox(rectangle.normalizedBox, imageSize);
+        face.normalizedBoundingBox = rectangle.normalizedBox;
+        if (i < details.captureQualities.size()) face.quality = details.captureQualities[i];
+        face.yaw = rectangle.yaw;
+        face.roll = rectangle.roll;
+        face.pitch = rectangle.pitch;
+        if (i < details.landmarks.size()) face.landmarks = details.landmarks[i];
+        face.imageSize = imageSize;
+        faces.push_back(std::move(face));
+    }
+    return faces;
+}
+
+}  // namespace orvanta
