@@ -7,10 +7,15 @@
 
 #include <map>
 
+#include "platform/linux/core/openssl_crypto.h"
+#include "platform/linux/core/posix_file_system.h"
 #include "platform/platform_services.h"
 #include "security/keychain.h"
+#include "security/secure_credential_manager.h"
+#include "support/fakes/fake_app_paths.h"
 #include "support/fakes/fake_presence_authenticator.h"
 #include "support/scoped_platform_services.h"
+#include "support/temporary_directory.h"
 
 namespace orvanta {
 namespace {
@@ -65,11 +70,18 @@ protected:
         PlatformServices s;
         s.keychain = &store;
         s.presence = &presence;
+        s.crypto = &crypto;
+        s.fileSystem = &fileSystem;
+        s.paths = &paths;
         return s;
     }
 
     FakePresenceAuthenticator presence;
     LibsecretKeychainStore store{presence};
+    OpenSslCrypto crypto;
+    PosixFileSystem fileSystem;
+    testing::TemporaryDirectory temp;
+    testing::FakeAppPaths paths;
     testing::ScopedPlatformServices scope{services()};
 };
 
@@ -164,6 +176,40 @@ TEST_F(LibsecretKeychainStoreTest, ItemsOfAnotherServiceAreNotTouched) {
     Keychain::deleteItem("sessionKey");
     EXPECT_EQ(store.copyMatching(other, false, std::nullopt).status, KeychainStatus::success);
     EXPECT_EQ(store.remove(other), KeychainStatus::success);
+}
+
+TEST_F(LibsecretKeychainStoreTest, TheSessionOpensOnTheRealKeyring) {
+    namespace SCM = SecureCredentialManager;
+    paths.dataDir = temp.path() / "Orvanta";
+    SCM::setSessionKey(std::nullopt);
+
+    // First use: the key item is made behind user presence, then read back through one confirmation.
+    SCM::unlockSession("reason");
+    EXPECT_TRUE(SCM::isUnlocked());
+    EXPECT_EQ(presence.calls(), 1u);
+    auto attributes = storedAttributes(sessionKeyItem);
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(attributes[0]["protection"], "userPresence");
+
+    // The sealed password goes in unprotected and comes back without a confirmation.
+    Keychain::save(Keychain::encryptedPasswordAccount, SCM::encrypt(bytesOf("hunter2")));
+    EXPECT_EQ(textOf(SCM::loadPassword()), "hunter2");
+    EXPECT_EQ(presence.calls(), 1u);
+
+    // Locked again, a cancelled confirmation leaves it locked; the next one opens it with the same key.
+    SCM::setSessionKey(std::nullopt);
+    presence.queue(PresenceOutcome::cancelled);
+    try {
+        SCM::unlockSession("reason");
+        ADD_FAILURE();
+    } catch (const KeychainError& error) {
+        EXPECT_STREQ(error.what(), "Authentication was cancelled or failed.");
+    }
+    EXPECT_FALSE(SCM::isUnlocked());
+    SCM::unlockSession("reason");
+    EXPECT_EQ(textOf(SCM::loadPassword()), "hunter2");
+    EXPECT_EQ(storedAttributes(sessionKeyItem).size(), 1u);
+    SCM::setSessionKey(std::nullopt);
 }
 
 }  // namespace
