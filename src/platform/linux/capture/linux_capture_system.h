@@ -1,0 +1,44 @@
+// The Linux CaptureSystem: V4L2 cameras, or a replayed clip standing in for one.
+//
+//   LinuxCaptureSystem cameras;                               // /dev/video* through OpenCV
+//   LinuxCaptureSystem replay(ReplaySource{"face.avi"});      // a recorded face instead
+//   auto camera = CameraManager::create(cameras);
+//
+// There is no permission prompt on Linux: the status is "denied" when no
+// camera node can be opened and some refused for lack of permission (EACCES;
+// the user is not in the `video` group, or a policy took the device away), and
+// "authorized" otherwise. The front camera is the first capturing node on a
+// port the firmware marks as fixed (a laptop's own camera); any camera is the
+// first capturing node. A replay source is always authorized and is both.
+#pragma once
+
+#include <memory>
+#include <variant>
+
+#include "platform/capture_system.h"
+#include "platform/linux/capture/replay_device.h"
+#include "platform/linux/capture/video_node.h"
+
+namespace orvanta::linux_capture {
+
+class LinuxCaptureSystem final : public CaptureSystem {
+public:
+    explicit LinuxCaptureSystem(V4l2Paths paths = {}) : source_(std::move(paths)) {}
+    explicit LinuxCaptureSystem(ReplaySource replay)
+        : source_(replay), replayDevice_(std::make_shared<ReplayDevice>(std::move(replay))) {}
+
+    CaptureAuthorizationStatus authorizationStatus() override;
+    void requestAccess(std::function<void(bool granted)> completion) override;
+    std::shared_ptr<CaptureDevice> defaultFrontCamera() override;
+    std::shared_ptr<CaptureDevice> defaultVideoDevice() override;
+    std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device) override;
+    std::shared_ptr<CaptureSession> makeSession() override;
+
+private:
+    std::shared_ptr<CaptureDevice> cameraNode(bool builtInOnly);
+
+    std::variant<V4l2Paths, ReplaySource> source_;
+    std::shared_ptr<ReplayDevice> replayDevice_;
+};
+
+}  // namespace orvanta::linux_capture
