@@ -1,10 +1,10 @@
 // CameraManager: permission, one-time configuration, and start/stop by owner token.
 #include "camera/camera_manager.h"
 
-#include <iostream>
 #include <utility>
 
 #include "camera/frame_publisher.h"
+#include "core/app_log.h"
 #include "runtime/background.h"
 #include "runtime/executor.h"
 
@@ -18,7 +18,7 @@ constexpr int requestedWidth = 1280;
 constexpr int requestedHeight = 720;
 
 // The one place the camera writes to the application log.
-void logCameraEvent(const std::string& message) { std::cout << message << std::endl; }
+void logCameraEvent(const std::string& message) { AppLog::log(message); }
 
 std::string sessionQueueLabel() { return std::string(ORVANTA_BUNDLE_ID) + ".camera.session"; }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "camera/captured_log.h"
 #include "support/fakes/fake_capture_system.h"
 #include "support/test_runtime.h"
 
@@ -35,6 +36,7 @@ protected:
     std::uint64_t currentId() const { return camera->currentFrame().get().value().id(); }
 
     orvanta::testing::TestRuntime runtime;
+    orvanta::testing::CapturedLog log;
     FakeCaptureSystem capture;
     std::shared_ptr<CameraManager> camera = CameraManager::create(capture);
 };
@@ -52,9 +54,7 @@ TEST_F(CameraManagerTest, CreationTouchesNothing) {
 }
 
 TEST_F(CameraManagerTest, FirstStartConfiguresTheSessionAndStartsIt) {
-    ::testing::internal::CaptureStdout();
     start(5);
-    const std::string logged = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(camera->permission().get(), CameraPermission::granted);
     EXPECT_FALSE(camera->errorMessage().get().has_value());
@@ -77,7 +77,8 @@ TEST_F(CameraManagerTest, FirstStartConfiguresTheSessionAndStartsIt) {
     EXPECT_TRUE(session.isRunning());
     EXPECT_EQ(&camera->session(), capture.session.get());
 
-    EXPECT_EQ(logged, "camera configured: preset=1280x720 activeFormat=1280x720 output=1280x720 requested\n");
+    EXPECT_EQ(log.messages(), std::vector<std::string>{
+                                  "camera configured: preset=1280x720 activeFormat=1280x720 output=1280x720 requested"});
 }
 
 TEST_F(CameraManagerTest, TheLastStartOwnsTheCamera) {
@@ -323,12 +324,10 @@ class PresetTest : public CameraManagerTest, public ::testing::WithParamInterfac
 TEST_P(PresetTest, TakesTheFirstAcceptedPresetElseHigh) {
     capture.session->acceptedPresets = GetParam().accepted;
     capture.frontCamera->setActiveFormat({640, 480, {{30, 30}}});
-    ::testing::internal::CaptureStdout();
     start(1);
-    const std::string logged = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(capture.session->preset, GetParam().expected);
     EXPECT_EQ(capture.session->presetsAsked, GetParam().asked);  // high is set without asking
-    EXPECT_EQ(logged, GetParam().logged);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{GetParam().logged});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,15 +336,15 @@ INSTANTIATE_TEST_SUITE_P(
         PresetCase{{CaptureSessionPreset::hd1280x720, CaptureSessionPreset::vga640x480},
                    CaptureSessionPreset::hd1280x720,
                    {CaptureSessionPreset::hd1280x720},
-                   "camera configured: preset=1280x720 activeFormat=640x480 output=1280x720 requested\n"},
+                   "camera configured: preset=1280x720 activeFormat=640x480 output=1280x720 requested"},
         PresetCase{{CaptureSessionPreset::vga640x480},
                    CaptureSessionPreset::vga640x480,
                    {CaptureSessionPreset::hd1280x720, CaptureSessionPreset::vga640x480},
-                   "camera configured: preset=640x480 activeFormat=640x480 output=1280x720 requested\n"},
+                   "camera configured: preset=640x480 activeFormat=640x480 output=1280x720 requested"},
         PresetCase{{},
                    CaptureSessionPreset::high,
                    {CaptureSessionPreset::hd1280x720, CaptureSessionPreset::vga640x480},
-                   "camera configured: preset=high activeFormat=640x480 output=1280x720 requested\n"}),
+                   "camera configured: preset=high activeFormat=640x480 output=1280x720 requested"}),
     [](const auto& info) { return std::string(info.index == 0 ? "hd" : info.index == 1 ? "vgaOnly" : "neither"); });
 
 struct FrameRateCase {

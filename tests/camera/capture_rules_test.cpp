@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <linux/videodev2.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "platform/linux/capture/linux_capture_system.h"
 #include "platform/linux/capture/v4l2_device.h"
 #include "platform/linux/capture/video_node.h"
+#include "support/temporary_directory.h"
 #include "support/test_runtime.h"
 
 namespace orvanta::linux_capture {
@@ -187,21 +186,7 @@ TEST(VideoNodeTest, OnlyVideoCaptureNodesCount) {
     EXPECT_FALSE(canCaptureVideo(V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_STREAMING, 0));
 }
 
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-capture-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using orvanta::testing::TemporaryDirectory;
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

@@ -3,15 +3,15 @@
 // manager starting and stopping the replay by owner token.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
 #include "camera/camera_manager.h"
+#include "camera/captured_log.h"
 #include "platform/linux/capture/linux_capture_system.h"
+#include "support/temporary_directory.h"
 #include "support/test_runtime.h"
 
 namespace orvanta::linux_capture {
@@ -25,8 +25,8 @@ int greyOfClipFrame(int i) { return 5 + 6 * i; }
 class ReplayCaptureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-replay-XXXXXX").string();
-        directory = ::mkdtemp(pattern.data());
+        temporary = std::make_unique<orvanta::testing::TemporaryDirectory>();
+        directory = temporary->path();
         writeClip(directory / "thirty.avi", 30, 40);   // 1.33 s at 30 frames a second
         writeClip(directory / "long.avi", 30, 60);     // 2 s at 30 frames a second
         for (int i = 0; i < 6; ++i) {
@@ -35,10 +35,7 @@ protected:
             cv::imwrite((directory / name).string(), cv::Mat(90, 120, CV_8UC3, cv::Scalar::all(greyOfClipFrame(i))));
         }
     }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    }
+    static void TearDownTestSuite() { temporary.reset(); }
     static void writeClip(const std::filesystem::path& path, double rate, int frames) {
         cv::VideoWriter writer(path.string(), cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), rate,
                                cv::Size(320, 240));
@@ -75,8 +72,10 @@ protected:
     // The clip frame a delivered grey level came from (JPEG moves levels by a little).
     static int clipFrameOf(int grey) { return static_cast<int>(std::lround((grey - 5) / 6.0)); }
 
+    inline static std::unique_ptr<orvanta::testing::TemporaryDirectory> temporary;
     inline static std::filesystem::path directory;
     orvanta::testing::TestRuntime runtime;
+    orvanta::testing::CapturedLog log;
     std::unique_ptr<LinuxCaptureSystem> capture;
     std::shared_ptr<CameraManager> camera;
     Subscription watch;
@@ -85,12 +84,11 @@ protected:
 
 TEST_F(ReplayCaptureTest, AThirtyFrameClipArrivesNumberedAtFifteenFramesASecondOfClipTime) {
     makeCamera({directory / "thirty.avi", ReplayPacing::asFastAsRead});
-    ::testing::internal::CaptureStdout();
     start(3);
-    const std::string logged = ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(camera->errorMessage().get().has_value()) << *camera->errorMessage().get();
     EXPECT_TRUE(camera->isRunning().get());
-    EXPECT_EQ(logged, "camera configured: preset=high activeFormat=320x240 output=1280x720 requested\n");
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"camera configured: preset=high activeFormat=320x240 output=1280x720 requested"});
 
     // 40 frames over 1.33 s of clip time: every other one passes the cap.
     ASSERT_TRUE(waitForFrames(20));
@@ -136,10 +134,9 @@ TEST_F(ReplayCaptureTest, TheManagerStopsTheReplayByTokenAndARestartGoesOnNumber
 
 TEST_F(ReplayCaptureTest, AnImageSequencePlaysAtItsGivenRate) {
     makeCamera({directory / "still_%02d.png", ReplayPacing::asFastAsRead, 15});
-    ::testing::internal::CaptureStdout();
     start(1);
-    const std::string logged = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(logged, "camera configured: preset=high activeFormat=120x90 output=1280x720 requested\n");
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"camera configured: preset=high activeFormat=120x90 output=1280x720 requested"});
     ASSERT_TRUE(waitForFrames(6));
     camera->stopAndWait(1);
     runtime.ui.runUntilIdle();
