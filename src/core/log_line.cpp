@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "runtime/executor.h"
 
@@ -36,6 +37,15 @@ std::string makeLogLine(Date date, std::string_view message) {
     return line;
 }
 
-Date logClockNow() { return hasMainExecutor() ? mainExecutor().wallNow() : systemWallNow(); }
+Date logClockNow() {
+    if (hasMainExecutor()) {
+        try {
+            return mainExecutor().wallNow();
+        } catch (const std::logic_error&) {
+            // Uninstalled between the two calls: fall through to the system clock.
+        }
+    }
+    return systemWallNow();
+}
 
 }  // namespace orvanta
