@@ -1,0 +1,42 @@
+// Face analysis on dlib: the HOG frontal face detector, the 68-point shape
+// predictor of libdlib-data, head angles from solvePnP and a capture quality.
+//
+// Images whose long edge is under 320 pixels are doubled before detection, so
+// faces down to about 40 pixels are found (the detector's window is 80). The
+// shape predictor (some 100 MB in memory, about a second to load) is loaded on
+// first use, once per process, and shared; detectors come from a small pool,
+// so any number of threads may analyse at once. The landmark fit made to
+// measure the head angles is handed to analyzeFaces through the rectangle, so
+// a frame is fitted once.
+//
+//   DlibFaceAnalyzer analyzer;                     // loads nothing yet
+//   services.faceAnalyzer = &analyzer;
+//   auto faces = DetectedFace::detect(frame);      // FaceAnalysisError if the model is missing
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/face_analyzer.h"
+
+namespace orvanta {
+
+class DlibFaceAnalyzer final : public FaceAnalyzer {
+public:
+    static constexpr const char* defaultShapePredictorPath = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+
+    explicit DlibFaceAnalyzer(std::string shapePredictorPath = defaultShapePredictorPath);
+    ~DlibFaceAnalyzer() override;
+    DlibFaceAnalyzer(const DlibFaceAnalyzer&) = delete;
+    DlibFaceAnalyzer& operator=(const DlibFaceAnalyzer&) = delete;
+
+    std::vector<FaceRectangle> detectFaceRectangles(const Image& image) override;
+    FaceDetails analyzeFaces(const Image& image, const std::vector<FaceRectangle>& faces) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvanta
