@@ -84,14 +84,20 @@ std::vector<CaptureMode> enumerateModes(int fd) {
     return modes;
 }
 
-std::optional<CaptureMode> currentMode(int fd, const std::vector<CaptureMode>& modes) {
+std::optional<v4l2_pix_format> currentFormat(int fd) {
     v4l2_format current{};
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (retryingIoctl(fd, VIDIOC_G_FMT, &current) == 0) {
+    if (retryingIoctl(fd, VIDIOC_G_FMT, &current) != 0) return std::nullopt;
+    return current.fmt.pix;
+}
+
+// The listed mode the driver is set to now, else the first listed.
+std::optional<CaptureMode> currentMode(const std::optional<v4l2_pix_format>& current,
+                                       const std::vector<CaptureMode>& modes) {
+    if (current) {
         for (const CaptureMode& mode : modes) {
-            if (mode.pixelFormat == current.fmt.pix.pixelformat &&
-                mode.width == static_cast<int>(current.fmt.pix.width) &&
-                mode.height == static_cast<int>(current.fmt.pix.height))
+            if (mode.pixelFormat == current->pixelformat && mode.width == static_cast<int>(current->width) &&
+                mode.height == static_cast<int>(current->height))
                 return mode;
         }
     }
@@ -154,7 +160,14 @@ void V4l2Device::open() {
         retryingIoctl(fd, VIDIOC_QUERYCAP, &caps) == 0 && canCaptureVideo(caps.capabilities, caps.device_caps);
     if (captures) {
         modes = enumerateModes(fd);
-        active = currentMode(fd, modes);
+        const auto current = currentFormat(fd);
+        // A driver that lists no sizes still has the one it is set to.
+        if (modes.empty() && current && isConvertibleV4l2Format(current->pixelformat)) {
+            const int width = static_cast<int>(current->width);
+            const int height = static_cast<int>(current->height);
+            modes.push_back({width, height, current->pixelformat, rangesFor(fd, current->pixelformat, width, height)});
+        }
+        active = currentMode(current, modes);
     }
     ::close(fd);
     if (!captures) throw CaptureError(nodePath_ + " does not capture video");
