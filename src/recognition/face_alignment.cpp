@@ -1,0 +1,131 @@
+// Face alignment: five-point and eyes-only similarity warps onto the
+// template, and the padded-crop fallback.
+#include "recognition/face_alignment.h"
+
+#include <algorithm>
+
+#include "platform/affine_transform.h"
+#include "platform/imaging.h"
+#include "recognition/landmark_geometry.h"
+
+namespace orvanta {
+
+namespace {
+
+std::optional<cv::Point2d> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
+                                           cv::Size2d imageSize) {
+    const FaceLandmarkRegion* region = landmarks.region(feature);
+    if (region == nullptr) return std::nullopt;
+    return LandmarkGeometry::centroid(*region, imageSize);
+}
+
+std::optional<cv::Point2d> eyePoint(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil, FaceLandmarkFeature eye,
+                                    cv::Size2d imageSize) {
+    if (auto centre = featureCentroid(landmarks, pupil, imageSize)) return centre;
+    return featureCentroid(landmarks, eye, imageSize);
+}
+
+// The x-ordered pair; on equal x the first eye stays first.
+std::optional<std::pair<cv::Point2d, cv::Point2d>> orderedEyes(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
+    const auto first = eyePoint(landmarks, FaceLandmarkFeature::leftPupil, FaceLandmarkFeature::leftEye, imageSize);
+    if (!first) return std::nullopt;
+    const auto second = eyePoint(landmarks, FaceLandmarkFeature::rightPupil, FaceLandmarkFeature::rightEye, imageSize);
+    if (!second) return std::nullopt;
+    if (second->x < first->x) return std::pair{*second, *first};
+    return std::pair{*first, *second};
+}
+
+// Top-left pixels of an image `height` high ↔ bottom-left pixels; its own inverse.
+AffineTransform flipVertically(double height) { return {1, 0, 0, -1, 0, height}; }
+
+}  // namespace
+
+std::string_view text(AlignmentTier tier) {
+    switch (tier) {
+    case AlignmentTier::fivePoint: return "5-point";
+    case AlignmentTier::twoPoint: return "2-point (eyes only)";
+    case AlignmentTier::paddedCrop: return "padded crop (no alignment)";
+    }
+    return {};
+}
+
+std::optional<AlignmentTier> alignmentTierFromText(std::string_view value) {
+    for (AlignmentTier tier : {AlignmentTier::fivePoint, AlignmentTier::twoPoint, AlignmentTier::paddedCrop})
+        if (text(tier) == value) return tier;
+    return std::nullopt;
+}
+
+const std::vector<cv::Point2d>& eyeTemplate() {
+    static const std::vector<cv::Point2d> eyes(alignmentTemplate().begin(), alignmentTemplate().begin() + 2);
+    return eyes;
+}
+
+std::optional<std::vector<cv::Point2d>> fivePointLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
+    const auto eyes = orderedEyes(landmarks, imageSize);
+    if (!eyes) return std::nullopt;
+    const auto nose = featureCentroid(landmarks, FaceLandmarkFeature::nose, imageSize);
+    if (!nose) return std::nullopt;
+    const FaceLandmarkRegion* lips = landmarks.region(FaceLandmarkFeature::outerLips);
+    if (lips == nullptr) return std::nullopt;
+    const std::vector<cv::Point2d> mouth = LandmarkGeometry::pointsInImage(*lips, imageSize);
+    if (mouth.empty()) return std::nullopt;
+    cv::Point2d left = mouth.front(), right = mouth.front();
+    for (const cv::Point2d& p : mouth) {
+        if (p.x < left.x) left = p;
+        if (p.x > right.x) right = p;
+    }
+    return std::vector<cv::Point2d>{eyes->first, eyes->second, *nose, left, right};
+}
+
+std::optional<std::vector<cv::Point2d>> eyeLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
+    const auto eyes = orderedEyes(landmarks, imageSize);
+    if (!eyes) return std::nullopt;
+    return std::vector<cv::Point2d>{eyes->first, eyes->second};
+}
+
+std::optional<Image> warpToTemplate(const Image& image, const std::vector<cv::Point2d>& points,
+                                    const std::vector<cv::Point2d>& templatePoints, int side) {
+    // The fit runs in bottom-left coordinates on both sides, as the image is
+    // drawn into a bitmap; flipping both sets alike keeps it a similarity.
+    const AffineTransform imageFlip = flipVertically(image.height());
+    const AffineTransform outputFlip = flipVertically(side);
+    std::vector<cv::Point2d> source, target;
+    for (const cv::Point2d& p : points) source.push_back(imageFlip.apply(p));
+    for (const cv::Point2d& p : templatePoints) target.push_back(outputFlip.apply(p));
+    const auto fit = LandmarkGeometry::fitSimilarity(source, target);
+    if (!fit) return std::nullopt;
+    const AffineTransform imageToOutput = imageFlip.followedBy(*fit).followedBy(outputFlip);
+    return warpImage(image, imageToOutput, {side, side});
+}
+
+std::optional<Image> resizeToSquare(const Image& image, int side) { return resizeImage(image, {side, side}); }
+
+cv::Rect2d paddedCropRect(const cv::Rect2d& faceBox) {
+    const double dx = 0.2 * faceBox.width, dy = 0.2 * faceBox.height;
+    return {faceBox.x - dx, faceBox.y - dy, faceBox.width + 2 * dx, faceBox.height + 2 * dy};
+}
+
+std::optional<std::pair<Image, AlignmentTier>> alignFace(const DetectedFace& face, const Image& image) {
+    const cv::Size2d imageSize(image.width(), image.height());
+    if (face.landmarks) {
+        if (const auto points = fivePointLandmarks(*face.landmarks, imageSize))
+            if (auto aligned = warpToTemplate(image, *points, alignmentTemplate(), alignedFaceSide))
+                return std::pair{std::move(*aligned), AlignmentTier::fivePoint};
+        if (const auto points = eyeLandmarks(*face.landmarks, imageSize))
+            if (auto aligned = warpToTemplate(image, *points, eyeTemplate(), alignedFaceSide))
+                return std::pair{std::move(*aligned), AlignmentTier::twoPoint};
+    }
+
+    const cv::Rect2d grown = paddedCropRect(face.boundingBox);
+    const double left = std::max(grown.x, 0.0), top = std::max(grown.y, 0.0);
+    const double right = std::min(grown.x + grown.width, imageSize.width);
+    const double bottom = std::min(grown.y + grown.height, imageSize.height);
+    if (!(right > left) || !(bottom > top)) return std::nullopt;
+    const auto crop = cropImage(image, {left, top, right - left, bottom - top});
+    if (!crop) return std::nullopt;
+    auto square = resizeToSquare(*crop, alignedFaceSide);
+    if (!square) return std::nullopt;
+    return std::pair{std::move(*square), AlignmentTier::paddedCrop};
+}
+
+}  // namespace orvanta

@@ -1,0 +1,86 @@
+// Face alignment: the 112 × 112 crop the embedder expects, with the eyes, the
+// nose tip and the mouth corners at fixed reference positions.
+//
+// alignFace tries, in order: a five-point similarity warp onto
+// alignmentTemplate, an eyes-only warp onto eyeTemplate, and a padded crop of
+// the face box stretched to 112 × 112; it reports which one worked as an
+// AlignmentTier, whose text appears in the scan's and the enrollment's log
+// lines. Everything outside the source image stays transparent black.
+//
+//   if (auto aligned = alignFace(face, frame.image)) {
+//       embed(aligned->first);
+//       log(text(aligned->second));           // "5-point"
+//   }
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core/types.hpp>
+
+#include "platform/face_landmarks.h"
+#include "platform/image.h"
+#include "recognition/detected_face.h"
+
+namespace orvanta {
+
+enum class AlignmentTier {
+    fivePoint,   // "5-point"
+    twoPoint,    // "2-point (eyes only)"
+    paddedCrop,  // "padded crop (no alignment)"
+};
+
+std::string_view text(AlignmentTier tier);
+// The tier whose text is exactly `text`; nothing for any other text.
+std::optional<AlignmentTier> alignmentTierFromText(std::string_view text);
+
+// The side of every aligned face, in pixels.
+inline constexpr int alignedFaceSide = 112;
+
+// Reference positions in the 112 × 112 output (top-left pixels): the eye with
+// the smaller x, the other eye, the nose, the mouth corner with the smaller x,
+// the other mouth corner.
+inline const std::vector<cv::Point2d>& alignmentTemplate() {
+    static const std::vector<cv::Point2d> points{
+        {38.2946, 51.6963}, {73.5318, 51.5014}, {56.0252, 71.7366}, {41.5493, 92.3655}, {70.7299, 92.2041}};
+    return points;
+}
+// The first two points of alignmentTemplate.
+const std::vector<cv::Point2d>& eyeTemplate();
+
+// The aligned face and how it was aligned; nothing when not even the padded crop works.
+std::optional<std::pair<Image, AlignmentTier>> alignFace(const DetectedFace& face, const Image& image);
+
+// The five template points of the face in top-left image pixels: the eyes
+// (pupil centroid, else eye centroid) ordered by x, the nose centroid, the
+// outer-lip points with the smallest and the largest x. Nothing when a part is missing.
+std::optional<std::vector<cv::Point2d>> fivePointLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize);
+// The two eye points of fivePointLandmarks alone.
+std::optional<std::vector<cv::Point2d>> eyeLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize);
+
+// The square `side` × `side` image into which `image` is drawn through the
+// similarity that fits `points` (top-left image pixels) onto `templatePoints`
+// (top-left output pixels); nothing when the fit or the drawing fails.
+std::optional<Image> warpToTemplate(const Image& image, const std::vector<cv::Point2d>& points,
+                                    const std::vector<cv::Point2d>& templatePoints, int side);
+
+// `image` stretched into a `side` × `side` square.
+std::optional<Image> resizeToSquare(const Image& image, int side);
+
+// The face box grown by 20 % of its width on the left and on the right and by
+// 20 % of its height at the top and at the bottom, before clipping.
+cv::Rect2d paddedCropRect(const cv::Rect2d& faceBox);
+
+}  // namespace orvanta
+
+// A tier hashes like its text value.
+template <>
+struct std::hash<orvanta::AlignmentTier> {
+    std::size_t operator()(orvanta::AlignmentTier tier) const noexcept {
+        return std::hash<std::string_view>{}(orvanta::text(tier));
+    }
+};
