@@ -28,7 +28,6 @@ protected:
         temporary = std::make_unique<orvanta::testing::TemporaryDirectory>();
         directory = temporary->path();
         writeClip(directory / "thirty.avi", 30, 40);   // 1.33 s at 30 frames a second
-        writeClip(directory / "long.avi", 30, 60);     // 2 s at 30 frames a second
         for (int i = 0; i < 6; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "still_%02d.png", i);
@@ -49,6 +48,7 @@ protected:
         int width, height;
         PixelFormat nativeFormat;
         int nativeWidth;
+        cv::Mat pixels;
     };
 
     void makeCamera(ReplaySource source) {
@@ -59,7 +59,7 @@ protected:
             if (!frame) return;
             const cv::Mat& pixels = frame->image().mat();
             seen.push_back({frame->id(), pixels.at<cv::Vec4b>(pixels.rows / 2, pixels.cols / 2)[1], pixels.cols,
-                            pixels.rows, frame->native()->pixelFormat(), frame->native()->width()});
+                            pixels.rows, frame->native()->pixelFormat(), frame->native()->width(), pixels});
         });
     }
     void start(std::int64_t token) {
@@ -105,33 +105,6 @@ TEST_F(ReplayCaptureTest, AThirtyFrameClipArrivesNumberedAtFifteenFramesASecondO
     }
 }
 
-TEST_F(ReplayCaptureTest, TheManagerStopsTheReplayByTokenAndARestartGoesOnNumbering) {
-    makeCamera({directory / "long.avi", ReplayPacing::clipTime});
-    start(3);
-    ASSERT_TRUE(camera->isRunning().get());
-    ASSERT_TRUE(waitForFrames(3));
-
-    camera->stopAndWait(99);  // not the owner
-    EXPECT_TRUE(camera->isRunning().get());
-    EXPECT_TRUE(camera->session().isRunning());
-    const std::size_t before = seen.size();
-    ASSERT_TRUE(waitForFrames(before + 2));  // frames keep coming
-
-    camera->stopAndWait(3);
-    EXPECT_FALSE(camera->isRunning().get());
-    EXPECT_FALSE(camera->session().isRunning());
-    runtime.ui.runUntilIdle();  // deliveries started before the stop may still land
-    const std::size_t atStop = seen.size();
-    const std::uint64_t lastId = seen.back().id;
-    EXPECT_FALSE(runtime.ui.runUntil([&] { return seen.size() > atStop; }, milliseconds(300)));
-
-    start(4);  // a new reader: the clip plays from its start, the numbers go on
-    ASSERT_TRUE(waitForFrames(atStop + 1));
-    EXPECT_EQ(seen[atStop].id, lastId + 1);
-    EXPECT_EQ(clipFrameOf(seen[atStop].grey), 0);
-    camera->stopAndWait(std::nullopt);
-}
-
 TEST_F(ReplayCaptureTest, AnImageSequencePlaysAtItsGivenRate) {
     makeCamera({directory / "still_%02d.png", ReplayPacing::asFastAsRead, 15});
     start(1);
@@ -155,15 +128,18 @@ TEST_F(ReplayCaptureTest, AMissingClipCannotBeOpened) {
     EXPECT_FALSE(camera->isConfigured().get());
 }
 
-// The webcam clip of a real face shipped with KPhotoAlbum's demo (160×120, 68 frames at 15 a second).
+// The webcam clip of a real face from KPhotoAlbum's demo (160×120, 68 frames at 15 a second),
+// unpacked by scripts/setup.d/20-face-photos.
 std::filesystem::path kphotoalbumMovie() {
     return std::filesystem::path(ORVANTA_SOURCE_DIR) / ".cache/fixtures/kphotoalbum/usr/share/kphotoalbum/demo/movie.avi";
 }
 
 TEST_F(ReplayCaptureTest, AWebcamClipOfAFaceArrivesWhole) {
-    if (!std::filesystem::exists(kphotoalbumMovie())) GTEST_SKIP() << "fixture missing: " << kphotoalbumMovie();
+    ASSERT_TRUE(std::filesystem::exists(kphotoalbumMovie())) << kphotoalbumMovie() << " is missing: run scripts/setup";
     makeCamera({kphotoalbumMovie(), ReplayPacing::asFastAsRead});
     start(1);
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"camera configured: preset=high activeFormat=160x120 output=1280x720 requested"});
     ASSERT_FALSE(camera->errorMessage().get().has_value());
     ASSERT_TRUE(waitForFrames(68));
     camera->stopAndWait(1);
@@ -173,7 +149,36 @@ TEST_F(ReplayCaptureTest, AWebcamClipOfAFaceArrivesWhole) {
         EXPECT_EQ(seen[k].id, k + 1);
         EXPECT_EQ(seen[k].width, 160);
         EXPECT_EQ(seen[k].height, 120);
+        EXPECT_EQ(seen[k].nativeFormat, PixelFormat::bgra32);
     }
+}
+
+TEST_F(ReplayCaptureTest, TheManagerStopsTheReplayByTokenAndARestartGoesOnNumbering) {
+    ASSERT_TRUE(std::filesystem::exists(kphotoalbumMovie())) << kphotoalbumMovie() << " is missing: run scripts/setup";
+    makeCamera({kphotoalbumMovie(), ReplayPacing::clipTime});
+    start(3);
+    ASSERT_TRUE(camera->isRunning().get());
+    ASSERT_TRUE(waitForFrames(3));
+
+    camera->stopAndWait(99);  // not the owner
+    EXPECT_TRUE(camera->isRunning().get());
+    EXPECT_TRUE(camera->session().isRunning());
+    const std::size_t before = seen.size();
+    ASSERT_TRUE(waitForFrames(before + 2));  // frames keep coming
+
+    camera->stopAndWait(3);
+    EXPECT_FALSE(camera->isRunning().get());
+    EXPECT_FALSE(camera->session().isRunning());
+    runtime.ui.runUntilIdle();  // deliveries started before the stop may still land
+    const std::size_t atStop = seen.size();
+    const std::uint64_t lastId = seen.back().id;
+    EXPECT_FALSE(runtime.ui.runUntil([&] { return seen.size() > atStop; }, milliseconds(300)));
+
+    start(4);  // a new reader: the clip plays from its start, the numbers go on
+    ASSERT_TRUE(waitForFrames(atStop + 1));
+    EXPECT_EQ(seen[atStop].id, lastId + 1);
+    EXPECT_EQ(cv::norm(seen[atStop].pixels, seen[0].pixels, cv::NORM_INF), 0.0);  // the clip's first frame again
+    camera->stopAndWait(std::nullopt);
 }
 
 }  // namespace
