@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/recognition_model.h"
+#include "recognition/detected_face.h"
+#include "recognition/face_choice.h"
 #include "recognition/face_embedder.h"
 #include "recognition/face_identity.h"
 #include "recognition/face_recognition_pipeline_error.h"
@@ -43,6 +45,15 @@ public:
     // sample similarity reach `threshold`; otherwise nothing. A lower-ranked
     // entry is never chosen.
     std::optional<ScoredIdentity> bestMatch(const std::vector<ScoredIdentity>& ranked, float threshold) const;
+
+    // The face choosers of the scan and of the enrollment (face_choice.h).
+    static std::optional<DetectedFace> primaryFace(const std::vector<DetectedFace>& faces,
+                                                   const std::optional<cv::Rect2d>& previousBox) {
+        return FaceChoice::primaryFace(faces, previousBox);
+    }
+    static std::optional<DetectedFace> largestFace(const std::vector<DetectedFace>& faces) {
+        return FaceChoice::largestFace(faces);
+    }
 
 private:
     std::shared_ptr<const FaceEmbedder> embedder_;
