@@ -6,6 +6,13 @@
 
 namespace orvanta {
 
+FaceRecognitionResult FaceRecognitionPipeline::recognize(const DetectedFace& face, const Image& image) const {
+    auto aligned = alignFace(face, image);
+    if (!aligned) throw FaceRecognitionPipelineError::alignmentFailed();
+    Embedding embedding = embedder_->embed(aligned->first);
+    return {std::move(embedding), std::move(aligned->first), aligned->second, face.quality, face};
+}
+
 std::vector<ScoredIdentity> FaceRecognitionPipeline::rank(const Embedding& probe,
                                                           const std::vector<FaceIdentity>& identities) const {
     std::vector<ScoredIdentity> ranked;

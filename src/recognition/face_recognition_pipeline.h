@@ -8,7 +8,8 @@
 //
 //   auto pipeline = std::make_shared<FaceRecognitionPipeline>(std::make_shared<SFaceEmbedder>(),
 //                                                             RecognitionModel::sface);
-//   auto ranked = pipeline->rank(probe, enabledIdentities);
+//   FaceRecognitionResult result = pipeline->recognize(face, frame.image);
+//   auto ranked = pipeline->rank(result.embedding, enabledIdentities);
 //   if (auto match = pipeline->bestMatch(ranked, AppSettings::candidateMatchThreshold())) { ... }
 #pragma once
 
@@ -22,6 +23,7 @@
 #include "recognition/face_embedder.h"
 #include "recognition/face_identity.h"
 #include "recognition/face_recognition_pipeline_error.h"
+#include "recognition/face_recognition_result.h"
 #include "recognition/scored_identity.h"
 
 namespace orvanta {
@@ -33,6 +35,12 @@ public:
 
     const FaceEmbedder& embedder() const { return *embedder_; }
     RecognitionModel primaryModel() const { return primaryModel_; }
+
+    // Aligns `face` (detected in `image`) and embeds the aligned face. Throws
+    // FaceRecognitionPipelineError when no alignment works, and the
+    // embedder's failure (FaceEmbedderError, ModelRuntimeError) unchanged.
+    // Synchronous; safe from any thread.
+    FaceRecognitionResult recognize(const DetectedFace& face, const Image& image) const;
 
     // Every identity with a centroid, scored against `probe`, best centroid
     // similarity first; identities of equal centroid similarity keep their

@@ -1,5 +1,6 @@
-// Ranking enrolled identities against a probe and the match rule, with
-// scripted identities.
+// Recognizing a detected face (alignment and embedding through a scripted
+// runtime), ranking enrolled identities against a probe and the match rule,
+// with scripted identities.
 #include "recognition/face_recognition_pipeline.h"
 
 #include <cmath>
@@ -64,6 +65,62 @@ protected:
 TEST_F(FaceRecognitionPipelineTest, KeepsItsEmbedderAndModel) {
     EXPECT_EQ(pipeline->embedder().modelIdentifier(), "sface-2021dec");
     EXPECT_EQ(pipeline->primaryModel(), RecognitionModel::sface);
+}
+
+DetectedFace faceWithBox(cv::Rect2d box, cv::Size2d imageSize) {
+    DetectedFace face;
+    face.boundingBox = box;
+    face.imageSize = imageSize;
+    face.quality = 0.75f;
+    return face;
+}
+
+TEST_F(FaceRecognitionPipelineTest, FaceThatCannotBeAlignedFailsBeforeEmbedding) {
+    const Image image = Image::filled(640, 480, cv::Scalar(90, 120, 150, 255));
+    try {
+        pipeline->recognize(faceWithBox({700, 100, 80, 80}, {640, 480}), image);
+        ADD_FAILURE() << "recognized a face outside the image";
+    } catch (const FaceRecognitionPipelineError& error) {
+        EXPECT_EQ(error, FaceRecognitionPipelineError::alignmentFailed());
+        EXPECT_STREQ(error.what(), "Could not align the detected face.");
+    }
+    EXPECT_TRUE(runtime.predictions().empty());
+}
+
+TEST_F(FaceRecognitionPipelineTest, RecognizeEmbedsTheAlignedFace) {
+    cv::Mat pixels(480, 640, CV_8UC4, cv::Scalar(90, 120, 150, 255));
+    pixels(cv::Rect(200, 150, 100, 100)).setTo(cv::Scalar(10, 20, 30, 255));
+    const Image image = Image::fromMat(pixels);
+    const DetectedFace face = faceWithBox({210, 160, 80, 80}, {640, 480});
+
+    const FaceRecognitionResult result = pipeline->recognize(face, image);
+
+    EXPECT_EQ(result.alignmentTier, AlignmentTier::paddedCrop) << "a face without landmarks";
+    ASSERT_EQ(result.alignedImage.width(), 112);
+    ASSERT_EQ(result.alignedImage.height(), 112);
+    const auto predictions = runtime.predictions();
+    ASSERT_EQ(predictions.size(), 1u);
+    EXPECT_EQ(cv::norm(predictions[0].pixels, result.alignedImage.mat(), cv::NORM_INF), 0.0);
+    EXPECT_EQ(result.embedding, Embedding(128, 1.0f / std::sqrt(128.0f)));
+    EXPECT_EQ(result.quality, 0.75f);
+    EXPECT_EQ(result.face.boundingBox, face.boundingBox);
+}
+
+TEST_F(FaceRecognitionPipelineTest, EmbedderFailuresPassThroughUnchanged) {
+    const Image image = Image::filled(640, 480, cv::Scalar(90, 120, 150, 255));
+    const DetectedFace face = faceWithBox({210, 160, 80, 80}, {640, 480});
+
+    runtime.predictFailure = "forward failed";
+    EXPECT_THROW(pipeline->recognize(face, image), ModelRuntimeError);
+
+    runtime.predictFailure.reset();
+    runtime.outputs = {{"features", std::vector<float>(128, 1.0f)}};
+    try {
+        pipeline->recognize(face, image);
+        ADD_FAILURE() << "recognized without an embedding output";
+    } catch (const FaceEmbedderError& error) {
+        EXPECT_EQ(error.errorCase(), FaceEmbedderError::Case::unexpectedOutput);
+    }
 }
 
 TEST_F(FaceRecognitionPipelineTest, NothingToRankGivesNoMatch) {
