@@ -11,12 +11,13 @@ The scaling is added in front of the network, and the colour order is folded
 into the first convolution by reordering its input-channel weights.
 
 usage: make_standin_model.py NETWORK.onnx OUT.onnx
-"""
-import sys
 
-import numpy as np
-import onnx
-from onnx import TensorProto, helper, numpy_helper
+Does nothing when OUT is newer than NETWORK and this script. When NETWORK is
+missing it says so and exits 0 without writing OUT: the tests that need the
+stand-in then fail with the same hint.
+"""
+import os
+import sys
 
 PROJECTION_SEED = 20211201
 NETWORK_INPUT_IN_BGR = True
@@ -24,6 +25,17 @@ NETWORK_INPUT_IN_BGR = True
 
 def main():
     source, target = sys.argv[1], sys.argv[2]
+    if not os.path.exists(source):
+        print(f"stand-in recognition model: {source} is missing; run scripts/setup to fetch it")
+        return
+    newest_input = max(os.path.getmtime(source), os.path.getmtime(__file__))
+    if os.path.exists(target) and os.path.getmtime(target) >= newest_input:
+        return
+
+    import numpy as np
+    import onnx
+    from onnx import TensorProto, helper, numpy_helper
+
     model = onnx.load(source)
     graph = model.graph
     if len(graph.input) != 1 or len(graph.output) != 1:
@@ -62,8 +74,8 @@ def main():
     del graph.output[:]
     graph.output.append(helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, 128]))
     onnx.checker.check_model(model)
+    os.makedirs(os.path.dirname(os.path.abspath(target)), exist_ok=True)
     onnx.save(model, target + ".tmp")
-    import os
     os.replace(target + ".tmp", target)
 
 
