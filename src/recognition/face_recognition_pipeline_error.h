@@ -1,7 +1,10 @@
 // The recognition pipeline's own failure: a detected face it could not align.
+// Errors compare and hash by their case.
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <functional>
 
 namespace orvanta {
 
@@ -24,3 +27,10 @@ private:
 };
 
 }  // namespace orvanta
+
+template <>
+struct std::hash<orvanta::FaceRecognitionPipelineError> {
+    std::size_t operator()(const orvanta::FaceRecognitionPipelineError& error) const noexcept {
+        return std::hash<int>{}(static_cast<int>(error.errorCase()));
+    }
+};

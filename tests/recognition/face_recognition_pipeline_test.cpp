@@ -82,6 +82,8 @@ TEST_F(FaceRecognitionPipelineTest, FaceThatCannotBeAlignedFailsBeforeEmbedding)
         ADD_FAILURE() << "recognized a face outside the image";
     } catch (const FaceRecognitionPipelineError& error) {
         EXPECT_EQ(error, FaceRecognitionPipelineError::alignmentFailed());
+        EXPECT_EQ(std::hash<FaceRecognitionPipelineError>{}(error),
+                  std::hash<FaceRecognitionPipelineError>{}(FaceRecognitionPipelineError::alignmentFailed()));
         EXPECT_STREQ(error.what(), "Could not align the detected face.");
     }
     EXPECT_TRUE(runtime.predictions().empty());
