@@ -1,0 +1,47 @@
+// Looks for a device-shaped rectangle (a phone, tablet or photo held up to the
+// camera) around a face, and how much of the face box it covers.
+//
+//   auto found = DeviceRectangleDetector::detect(frameImage, face.boundingBox);
+//   frame.deviceOverlapFraction = found.overlapFraction;
+//
+// Stateless; callable from any thread. The rectangles come from the installed
+// face analyzer (platform().faceAnalyzer).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <opencv2/core/types.hpp>
+
+#include "platform/image.h"
+#include "platform/rectangle_detection.h"
+
+namespace orvanta::DeviceRectangleDetector {
+
+struct Detection {
+    // The chosen rectangle in pixels of the image, origin top left.
+    std::optional<cv::Rect2d> rectangle;
+    // Share of the face box it covers, 0 to 1; none when nothing was found or
+    // the face box has no area.
+    std::optional<double> overlapFraction;
+
+    bool operator==(const Detection&) const = default;
+};
+
+// What the face analyzer is asked for: confidence 0.6, size 0.15, at most 3,
+// aspect ratio 0.35 to 1, corners within 30 degrees of square.
+RectangleDetectionRequest request();
+
+// The rectangle that covers the most of `face` (pixels of `image`, origin top
+// left). Never throws: a failed detection or no rectangle gives nothing.
+Detection detect(const Image& image, const cv::Rect2d& face);
+
+// A normalised box (origin bottom left) in pixels of a width x height image, origin top left.
+cv::Rect2d toImagePixels(const cv::Rect2d& normalized, double width, double height);
+
+// Picks among `rectangles` (pixels, origin top left, in detection order): the
+// largest overlap with `face`, then the larger area, then the earlier one.
+// Without face area: the largest rectangle (earlier on ties) and no fraction.
+Detection choose(const std::vector<cv::Rect2d>& rectangles, const cv::Rect2d& face);
+
+}  // namespace orvanta::DeviceRectangleDetector

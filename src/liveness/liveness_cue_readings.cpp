@@ -1,0 +1,114 @@
+// What each of the five liveness cues reads from the frames of a window.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "liveness/liveness_analyzer.h"
+
+namespace orvanta {
+
+namespace {
+
+float c01f(float x) { return x <= 0.0f ? 0.0f : std::min(1.0f, x); }
+double c01(double x) { return x <= 0 ? 0.0 : std::min(1.0, x); }
+
+// 12 degrees, and the further 15 degrees over which the depth-pose confidence grows.
+constexpr double minimumYawSpan = 0.20943951023931953;
+constexpr double yawSpanForFullConfidence = 0.2617993877991494;
+
+}  // namespace
+
+std::map<LivenessCue, CueReading> LivenessAnalyzer::cueReadings(const std::vector<LivenessFrame>& frames,
+                                                                const GeometryLivenessResult& geometry) {
+    const LivenessFrame* newest = frames.empty() ? nullptr : &frames.back();
+    std::map<LivenessCue, CueReading> readings;
+    readings[LivenessCue::glossGlare] = glossReading(newest);
+    if (newest && newest->deviceOverlapFraction) {
+        readings[LivenessCue::deviceDetected] = {static_cast<float>(c01(*newest->deviceOverlapFraction)), 1.0f};
+    } else {
+        readings[LivenessCue::deviceDetected] = {};
+    }
+    readings[LivenessCue::flatVs3D] = {geometry.planarResidualScore, geometry.planarConfidence};
+    readings[LivenessCue::depthPose] = depthPoseReading(frames);
+    readings[LivenessCue::blink] = blinkReading(frames);
+    return readings;
+}
+
+CueReading LivenessAnalyzer::glossReading(const LivenessFrame* newest) {
+    if (newest == nullptr || !newest->glare) return {};
+    const float fraction = newest->glare->specularFraction;
+    const float cluster = newest->glare->specularClusterRatio;
+    const auto width = static_cast<float>(newest->glare->cropPixelWidth);
+    CueReading reading;
+    reading.level = c01f((fraction - 0.01f) / 0.07f) * (0.3f + 0.7f * c01f((cluster - 0.3f) / 0.7f));
+    reading.confidence = c01f((width - 50.0f) / 80.0f);
+    return reading;
+}
+
+CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& frames) {
+    std::vector<double> offsets;
+    std::vector<double> tangents;
+    for (const LivenessFrame& f : frames) {
+        if (!f.noseOffsetRatio || !f.yaw || !f.hasReliableLandmarks) continue;
+        offsets.push_back(*f.noseOffsetRatio);
+        tangents.push_back(static_cast<double>(std::tan(*f.yaw)));
+    }
+    if (offsets.size() < 4) return {};
+
+    const auto [low, high] = std::minmax_element(tangents.begin(), tangents.end());
+    const double span = std::fabs(std::atan(*high) - std::atan(*low));
+    if (span <= minimumYawSpan) return {};
+
+    const auto r = pearsonCorrelation(offsets, tangents);
+    if (!r) return {};
+    return {static_cast<float>(c01((*r + 1.0) * 0.5)),
+            static_cast<float>(c01((span - minimumYawSpan) / yawSpanForFullConfidence))};
+}
+
+std::optional<double> LivenessAnalyzer::pearsonCorrelation(const std::vector<double>& xs, const std::vector<double>& ys) {
+    const std::size_t n = xs.size();
+    if (n < 2 || ys.size() != n) return std::nullopt;
+    double meanX = 0, meanY = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        meanX += xs[i];
+        meanY += ys[i];
+    }
+    meanX /= static_cast<double>(n);
+    meanY /= static_cast<double>(n);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = xs[i] - meanX;
+        const double dy = ys[i] - meanY;
+        sxy += dx * dy;
+        sxx += dx * dx;
+        syy += dy * dy;
+    }
+    if (!(sxx > 0) || !(syy > 0)) return std::nullopt;
+    return sxy / (std::sqrt(syy) * std::sqrt(sxx));
+}
+
+CueReading LivenessAnalyzer::blinkReading(const std::vector<LivenessFrame>& frames) {
+    std::vector<double> openness;
+    for (const LivenessFrame& f : frames) {
+        if (f.leftEyeAspectRatio && f.rightEyeAspectRatio) {
+            openness.push_back((*f.leftEyeAspectRatio + *f.rightEyeAspectRatio) * 0.5);
+        }
+    }
+    const std::size_t n = openness.size();
+    if (n < 4) return {};
+    const double widest = *std::max_element(openness.begin(), openness.end());
+    if (widest <= 0) return {};
+    const auto lowest = std::min_element(openness.begin(), openness.end());  // first occurrence
+    const double m = *lowest;
+    const auto i = static_cast<std::size_t>(lowest - openness.begin());
+    if (i == 0 || i == n - 1) return {};
+
+    bool openBefore = false;
+    for (std::size_t k = (i >= 3 ? i - 3 : 0); k < i; ++k) openBefore = openBefore || openness[k] / widest > 0.7;
+    bool openAfter = false;
+    for (std::size_t k = i + 1; k <= std::min(n - 1, i + 3); ++k) openAfter = openAfter || openness[k] / widest > 0.7;
+    if (openBefore && openAfter && m / widest < 0.65) return {1.0f, 1.0f};
+    return {};
+}
+
+}  // namespace orvanta

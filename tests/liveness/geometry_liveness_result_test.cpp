@@ -1,0 +1,289 @@
+// Flat-versus-3D analysis: schedule, medians, gates, pair rejection,
+// diagnostics, and the separation of waved photos from turning heads.
+#include "liveness/geometry_liveness_result.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <numbers>
+
+#include "liveness/liveness_analyzer.h"
+#include "synthetic_face.h"
+
+namespace orvanta {
+namespace {
+
+using testing::Camera;
+using testing::frameFrom68;
+using testing::headModel68;
+using testing::makeTrack;
+using testing::Pose;
+using testing::projectPoints;
+using testing::randomTrack;
+using testing::TrackSpec;
+
+const GeometryLivenessConfig standard = LivenessAnalyzer::geometryConfig();
+
+float yawOf(double degrees) { return static_cast<float>(degrees * std::numbers::pi / 180.0); }
+
+// A noiseless head frame at the given yaw (degrees) and sideways shift (mm).
+LivenessFrame headFrame(double yawDegrees, double shiftMm = 0, bool reliable = true) {
+    Pose pose;
+    pose.yawDegrees = yawDegrees;
+    pose.shiftMm = {shiftMm, 0};
+    return frameFrom68(projectPoints(headModel68(), pose, Camera{}), Date{}, yawOf(yawDegrees), reliable);
+}
+
+LandmarkPoint point(double x, double y, LandmarkRegion region, int index) { return {{x, y}, region, index}; }
+
+TEST(PairScheduleTest, FiveFramesGiveNeighboursHalfWindowAndEndPairs) {
+    const std::vector<FramePair> expected = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1},
+                                             {0, 2, 2}, {1, 3, 2}, {2, 4, 2}, {0, 4, 3}};
+    EXPECT_EQ(GeometryLivenessResult::pairSchedule(5), expected);
+}
+
+TEST(PairScheduleTest, SmallWindows) {
+    EXPECT_TRUE(GeometryLivenessResult::pairSchedule(0).empty());
+    EXPECT_TRUE(GeometryLivenessResult::pairSchedule(1).empty());
+    EXPECT_EQ(GeometryLivenessResult::pairSchedule(2), (std::vector<FramePair>{{0, 1, 1}}));
+    EXPECT_EQ(GeometryLivenessResult::pairSchedule(4),
+              (std::vector<FramePair>{{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {0, 3, 3}}));
+    // 30 frames: 29 neighbours, 15 half-window pairs, one end pair.
+    EXPECT_EQ(GeometryLivenessResult::pairSchedule(30).size(), 45u);
+}
+
+TEST(WeightedMedianTest, Cases) {
+    EXPECT_EQ(GeometryLivenessResult::weightedMedian({1, 2, 3}, {3, 1, 1}), 1.0);
+    EXPECT_EQ(GeometryLivenessResult::weightedMedian({3, 2, 1}, {1, 1, 3}), 1.0);
+    EXPECT_EQ(GeometryLivenessResult::weightedMedian({1, 2, 3}, {0, 0, 0}), 2.0);
+    EXPECT_EQ(GeometryLivenessResult::weightedMedian({1, 2, 3, 4}, {0, 0, 0, 0}), 2.5);
+    EXPECT_EQ(GeometryLivenessResult::weightedMedian({1, 2, 3, 4}, {1, 1, 1, 1}), 2.0);
+    EXPECT_FALSE(GeometryLivenessResult::weightedMedian({}, {}).has_value());
+    EXPECT_FALSE(GeometryLivenessResult::weightedMedian({1, 2}, {1}).has_value());
+}
+
+TEST(YawRangeTest, NeedsMoreThanTwoYaws) {
+    std::vector<LivenessFrame> frames(3);
+    frames[0].yaw = yawOf(-5);
+    frames[2].yaw = yawOf(7);
+    EXPECT_FALSE(GeometryLivenessResult::yawRangeDegrees(frames).has_value());
+    frames[1].yaw = yawOf(1);
+    ASSERT_TRUE(GeometryLivenessResult::yawRangeDegrees(frames).has_value());
+    EXPECT_NEAR(*GeometryLivenessResult::yawRangeDegrees(frames), 12.0, 1e-5);
+}
+
+TEST(GeometryAnalysisTest, NoFramesGiveTheEmptyResult) {
+    EXPECT_EQ(GeometryLivenessResult::analyze({}, standard), GeometryLivenessResult::empty());
+}
+
+TEST(GeometryAnalysisTest, TwoFramesFillOnlyTheNewestFacesCountAndRatios) {
+    const auto result = GeometryLivenessResult::analyze({headFrame(-10), headFrame(10)}, standard);
+    EXPECT_EQ(result.planarResidualScore, 0.0f);
+    EXPECT_EQ(result.planarConfidence, 0.0f);
+    EXPECT_EQ(result.pairsAnalyzed, 0);
+    EXPECT_EQ(result.rejectedPairCount, 0);
+    EXPECT_FALSE(result.excessRatio.has_value());
+    EXPECT_FALSE(result.medianFitResidual.has_value());
+    EXPECT_EQ(result.validLandmarkCount, 78);  // the 68 points by region, the median line repeating ten
+    EXPECT_TRUE(result.diagnosticRatios.contains("interocular"));
+    EXPECT_TRUE(result.diagnosticRatios.contains("eye / nose-mouth"));
+    EXPECT_FALSE(result.diagnosticRatios.contains("yaw range (deg)"));
+}
+
+TEST(GeometryAnalysisTest, TurnBelowTwelveDegreesMeasuresPairsButScoresNothing) {
+    const auto result = GeometryLivenessResult::analyze({headFrame(-5), headFrame(0), headFrame(5)}, standard);
+    EXPECT_EQ(result.pairsAnalyzed, 3);
+    EXPECT_TRUE(result.excessRatio.has_value());
+    EXPECT_GT(*result.excessRatio, 2.0);  // the head is 3-D, but the turn is too small to count
+    EXPECT_NEAR(result.diagnosticRatios.at("yaw range (deg)"), 10.0, 1e-4);
+    EXPECT_EQ(result.planarResidualScore, 0.0f);
+    EXPECT_EQ(result.planarConfidence, 0.0f);
+}
+
+TEST(GeometryAnalysisTest, YawInOnlyTwoFramesKeepsTheGateClosed) {
+    std::vector<LivenessFrame> frames = {headFrame(-15), headFrame(0), headFrame(15)};
+    frames[1].yaw.reset();
+    const auto result = GeometryLivenessResult::analyze(frames, standard);
+    EXPECT_EQ(result.pairsAnalyzed, 3);
+    EXPECT_FALSE(result.diagnosticRatios.contains("yaw range (deg)"));
+    EXPECT_EQ(result.planarResidualScore, 0.0f);
+
+    // The gate opens without a yaw range only when no range is asked for.
+    GeometryLivenessConfig noGate = standard;
+    noGate.minYawRangeDegrees = 0;
+    EXPECT_GT(GeometryLivenessResult::analyze(frames, noGate).planarResidualScore, 0.25f);
+}
+
+TEST(GeometryAnalysisTest, TurningHeadScoresOverASufficientTurn) {
+    const auto result = GeometryLivenessResult::analyze({headFrame(-12), headFrame(-4), headFrame(4), headFrame(12)},
+                                                        standard);
+    EXPECT_EQ(result.pairsAnalyzed, 4);
+    EXPECT_GT(*result.coherence, 0.6);
+    EXPECT_GT(result.planarResidualScore, 0.5f);
+    EXPECT_FLOAT_EQ(result.planarConfidence,
+                    (0.5f + 0.5f * static_cast<float>(std::min(1.0, (*result.coherence - 0.35) / 0.65))) *
+                        static_cast<float>(4.0 / 6.0));
+}
+
+TEST(GeometryAnalysisTest, UnreliableLandmarksRejectThePair) {
+    std::vector<LivenessFrame> frames = {headFrame(-15, 0, false), headFrame(0), headFrame(15)};
+    const auto result = GeometryLivenessResult::analyze(frames, standard);
+    EXPECT_EQ(result.rejectedPairCount, 2);  // (0,1) and the end pair (0,2)
+    EXPECT_EQ(result.pairsAnalyzed, 1);
+    // One accepted pair fills the medians but gives no score.
+    EXPECT_TRUE(result.medianFitResidual.has_value());
+    EXPECT_TRUE(result.medianProbeResidual.has_value());
+    EXPECT_TRUE(result.motionMagnitude.has_value());
+    EXPECT_EQ(result.planarResidualScore, 0.0f);
+    EXPECT_EQ(result.planarConfidence, 0.0f);
+}
+
+TEST(GeometryAnalysisTest, MissingInterocularDistanceInTheLaterFrameRejectsThePair) {
+    LivenessFrame later = headFrame(10);
+    later.interocularDistance = 0;
+    EXPECT_FALSE(GeometryLivenessResult::analyzePair(headFrame(0), later).has_value());
+    later.interocularDistance.reset();
+    EXPECT_FALSE(GeometryLivenessResult::analyzePair(headFrame(0), later).has_value());
+}
+
+TEST(GeometryAnalysisTest, StillFramesAreCountedNowhere) {
+    const auto result = GeometryLivenessResult::analyze({headFrame(3), headFrame(3), headFrame(3)}, standard);
+    EXPECT_EQ(result.pairsAnalyzed, 0);
+    EXPECT_EQ(result.rejectedPairCount, 0);
+    EXPECT_FALSE(result.medianFitResidual.has_value());
+    EXPECT_FALSE(result.excessRatio.has_value());
+}
+
+TEST(GeometryAnalysisTest, RegionsWithDifferentCountsAreLeftOut) {
+    std::vector<LandmarkPoint> a, b;
+    for (int k = 0; k < 8; ++k) a.push_back(point(k, 0, LandmarkRegion::leftEyebrow, k));
+    for (int k = 0; k < 6; ++k) b.push_back(point(k, 1, LandmarkRegion::leftEyebrow, k));
+    for (int k = 0; k < 3; ++k) {
+        a.push_back(point(k, 5, LandmarkRegion::nose, 2 - k));  // out of index order on purpose
+        b.push_back(point(k, 6, LandmarkRegion::nose, k));
+    }
+    const auto matched = GeometryLivenessResult::matchedRegionPoints(a, b);
+    ASSERT_EQ(matched.size(), 1u);
+    const MatchedPoints& nose = matched.at(LandmarkRegion::nose);
+    EXPECT_EQ(nose.a, (std::vector<cv::Point2d>{{2, 5}, {1, 5}, {0, 5}}));  // sorted by index in region
+    EXPECT_EQ(nose.b, (std::vector<cv::Point2d>{{0, 6}, {1, 6}, {2, 6}}));
+
+    // With the eyebrow left out, a pair keeps too few fit points and is rejected.
+    LivenessFrame earlier, later;
+    earlier.landmarks = a;
+    later.landmarks = b;
+    earlier.hasReliableLandmarks = later.hasReliableLandmarks = true;
+    later.interocularDistance = 10;
+    EXPECT_FALSE(GeometryLivenessResult::analyzePair(earlier, later).has_value());
+}
+
+TEST(GeometryAnalysisTest, RegionPointsConcatenateInRegionOrder) {
+    std::vector<LandmarkPoint> a = {point(9, 9, LandmarkRegion::outerLips, 0), point(1, 1, LandmarkRegion::leftEye, 0),
+                                    point(2, 2, LandmarkRegion::nose, 0)};
+    const auto matched = GeometryLivenessResult::matchedRegionPoints(a, a);
+    const MatchedPoints fit = GeometryLivenessResult::regionPoints(matched, GeometryLivenessResult::fitRegions);
+    EXPECT_EQ(fit.a, (std::vector<cv::Point2d>{{1, 1}, {9, 9}}));
+}
+
+TEST(GeometryAnalysisTest, PairMeasureOfAPureShiftIsZeroResidualWithMotion) {
+    // The whole face moves 40 px to the right: a homography explains every point.
+    LivenessFrame earlier = headFrame(0);
+    LivenessFrame later = earlier;
+    for (LandmarkPoint& p : later.landmarks) p.point.x += 40;
+    const auto m = GeometryLivenessResult::analyzePair(earlier, later);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_NEAR(m->fitResidual, 0.0, 1e-9);
+    EXPECT_NEAR(m->probeResidual, 0.0, 1e-9);
+    EXPECT_NEAR(m->excessRatio, 0.0, 1e-6);
+    EXPECT_NEAR(m->motion, 40.0 / *later.interocularDistance, 1e-12);
+}
+
+TEST(GeometryAnalysisTest, NoiselessPhotoReadsFlat) {
+    std::mt19937 rng(3);
+    TrackSpec spec;
+    spec.flat = true;
+    spec.yawAmplitude = 25;
+    spec.landmarkNoise = 0;
+    spec.yawNoise = 0;
+    const auto frames = makeTrack(spec, rng);
+    const std::vector<LivenessFrame> window(frames.begin(), frames.begin() + 30);
+    const auto result = GeometryLivenessResult::analyze(window, standard);
+    EXPECT_GT(result.pairsAnalyzed, 6);
+    EXPECT_LT(*result.excessRatio, 1.0);
+    EXPECT_EQ(result.planarResidualScore, 0.0f);
+}
+
+TEST(DiagnosticsTest, RatiosOfAHandMadeFace) {
+    LivenessFrame f;
+    f.interocularDistance = 9;
+    f.landmarks = {point(0, 0, LandmarkRegion::leftEye, 0),    point(2, 0, LandmarkRegion::leftEye, 1),
+                   point(9, 0, LandmarkRegion::rightEye, 0),   point(11, 0, LandmarkRegion::rightEye, 1),
+                   point(5, 4, LandmarkRegion::nose, 0),       point(5, 6, LandmarkRegion::nose, 1),
+                   point(2, 10, LandmarkRegion::outerLips, 0), point(8, 10, LandmarkRegion::outerLips, 1),
+                   point(5, 12, LandmarkRegion::outerLips, 2)};
+    const auto r = GeometryLivenessResult::diagnostics(&f);
+    const double noseMouth = 17.0 / 3.0;  // mouth centre (5, 32/3), nose centre (5, 5)
+    EXPECT_EQ(r.size(), 6u);
+    EXPECT_DOUBLE_EQ(r.at("interocular"), 9.0);
+    EXPECT_DOUBLE_EQ(r.at("eye / faceW"), 9.0 / 11.0);
+    EXPECT_DOUBLE_EQ(r.at("nose-eye / faceH"), std::hypot(0.5, 5.0) / 12.0);
+    EXPECT_DOUBLE_EQ(r.at("nose-mouth / faceH"), noseMouth / 12.0);
+    EXPECT_DOUBLE_EQ(r.at("mouthW / faceW"), 6.0 / 11.0);
+    EXPECT_DOUBLE_EQ(r.at("eye / nose-mouth"), 9.0 / noseMouth);
+
+    // Without lips: no mouth ratios; without a nose: only the eye ratios.
+    f.landmarks.resize(6);
+    EXPECT_EQ(GeometryLivenessResult::diagnostics(&f).size(), 3u);
+    f.landmarks.resize(4);
+    EXPECT_EQ(GeometryLivenessResult::diagnostics(&f).size(), 2u);
+    // No interocular distance: nothing that needs it.
+    f.interocularDistance.reset();
+    EXPECT_TRUE(GeometryLivenessResult::diagnostics(&f).empty());
+    EXPECT_TRUE(GeometryLivenessResult::diagnostics(nullptr).empty());
+}
+
+// Runs a track through an analyzer in the heavy mode; true when flatVs3D fired.
+bool readsAs3D(const std::vector<LivenessFrame>& frames) {
+    LivenessAnalyzer analyzer(2.0);
+    analyzer.modeProvider = [] { return LivenessMode::heavy; };
+    for (const LivenessFrame& f : frames) analyzer.ingest(f);
+    return analyzer.lastSnapshot().cueStates.at(LivenessCue::flatVs3D).hasFired;
+}
+
+TEST(FlatVersus3DTest, WavedPhotosReadFlatAndTurningHeadsRead3D) {
+    constexpr int tracksPerKind = 30;
+    std::mt19937 rng(20240611);
+    int photosFlat = 0;
+    int headsDeep = 0;
+    for (int i = 0; i < tracksPerKind; ++i) {
+        if (!readsAs3D(makeTrack(randomTrack(true, rng), rng))) ++photosFlat;
+        if (readsAs3D(makeTrack(randomTrack(false, rng), rng))) ++headsDeep;
+    }
+    std::cout << "planar tracks read flat: " << photosFlat << "/" << tracksPerKind
+              << ", 3-D tracks read 3-D: " << headsDeep << "/" << tracksPerKind << "\n";
+    RecordProperty("planarTracksReadFlat", photosFlat);
+    RecordProperty("headTracksRead3D", headsDeep);
+    EXPECT_EQ(photosFlat, tracksPerKind);
+    EXPECT_EQ(headsDeep, tracksPerKind);
+}
+
+TEST(FlatVersus3DTest, TooLittleTurnStaysUndecided) {
+    std::mt19937 rng(5);
+    TrackSpec spec;
+    spec.yawAmplitude = 4;
+    spec.yawNoise = 0.5;
+    const auto frames = makeTrack(spec, rng);
+    LivenessAnalyzer analyzer(2.0);
+    analyzer.modeProvider = [] { return LivenessMode::heavy; };
+    for (const LivenessFrame& f : frames) {
+        analyzer.ingest(f);
+        EXPECT_EQ(analyzer.lastGeometry().planarResidualScore, 0.0f);
+    }
+    EXPECT_GT(analyzer.lastGeometry().pairsAnalyzed, 6);
+    EXPECT_EQ(analyzer.lastSnapshot().cueStates.at(LivenessCue::flatVs3D).framesCounted, 0);
+    EXPECT_EQ(analyzer.lastSnapshot().decision, LivenessDecision::pending());
+}
+
+}  // namespace
+}  // namespace orvanta

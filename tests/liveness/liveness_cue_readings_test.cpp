@@ -1,0 +1,173 @@
+// What each cue reads from the frames of a window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "liveness/liveness_analyzer.h"
+
+namespace orvanta {
+namespace {
+
+LivenessFrame withGlare(float fraction, float cluster, double width) {
+    LivenessFrame f;
+    f.glare = GlareSample{width, fraction, cluster};
+    return f;
+}
+
+TEST(GlossReadingTest, Cases) {
+    EXPECT_EQ(LivenessAnalyzer::glossReading(nullptr), CueReading{});
+    EXPECT_EQ(LivenessAnalyzer::glossReading(&static_cast<const LivenessFrame&>(LivenessFrame{})), CueReading{});
+
+    // Full fraction term, clustered in one cell, wide crop.
+    LivenessFrame strong = withGlare(0.08f, 1.0f, 130);
+    EXPECT_EQ(LivenessAnalyzer::glossReading(&strong), (CueReading{1.0f, 1.0f}));
+    // Scattered highlights count 0.3 of the fraction term.
+    LivenessFrame scattered = withGlare(0.08f, 0.2f, 200);
+    EXPECT_FLOAT_EQ(LivenessAnalyzer::glossReading(&scattered).level, 0.3f);
+    // Under 1 % of the pixels: no level at all.
+    LivenessFrame faint = withGlare(0.01f, 1.0f, 200);
+    EXPECT_EQ(LivenessAnalyzer::glossReading(&faint).level, 0.0f);
+    // Half the fraction term, half the cluster term.
+    LivenessFrame middle = withGlare(0.045f, 0.65f, 90);
+    CueReading r = LivenessAnalyzer::glossReading(&middle);
+    EXPECT_FLOAT_EQ(r.level, 0.5f * (0.3f + 0.7f * 0.5f));
+    EXPECT_FLOAT_EQ(r.confidence, 0.5f);
+    // A crop of 50 pixels or less is never trusted.
+    LivenessFrame narrow = withGlare(0.5f, 1.0f, 40);
+    EXPECT_EQ(LivenessAnalyzer::glossReading(&narrow), (CueReading{1.0f, 0.0f}));
+}
+
+LivenessFrame poseSample(double yawDegrees, double noseOffset, bool reliable = true) {
+    LivenessFrame f;
+    f.yaw = static_cast<float>(yawDegrees * std::numbers::pi / 180.0);
+    f.noseOffsetRatio = noseOffset;
+    f.hasReliableLandmarks = reliable;
+    return f;
+}
+
+std::vector<LivenessFrame> poseTrack(double spanDegrees, double slope, int count = 5) {
+    std::vector<LivenessFrame> frames;
+    for (int i = 0; i < count; ++i) {
+        const double yaw = -spanDegrees / 2 + spanDegrees * i / (count - 1);
+        const double t = static_cast<double>(std::tan(static_cast<float>(yaw * std::numbers::pi / 180.0)));
+        frames.push_back(poseSample(yaw, slope * t));
+    }
+    return frames;
+}
+
+TEST(DepthPoseReadingTest, TenDegreesIsTooLittle) {
+    EXPECT_EQ(LivenessAnalyzer::depthPoseReading(poseTrack(10, 0.5)), CueReading{});
+}
+
+TEST(DepthPoseReadingTest, NoseFollowingTheYawReadsFullyAndAgainstItReadsZero) {
+    const CueReading rising = LivenessAnalyzer::depthPoseReading(poseTrack(30, 0.5));
+    EXPECT_FLOAT_EQ(rising.level, 1.0f);
+    EXPECT_FLOAT_EQ(rising.confidence, 1.0f);
+    const CueReading falling = LivenessAnalyzer::depthPoseReading(poseTrack(30, -0.5));
+    EXPECT_FLOAT_EQ(falling.level, 0.0f);
+    EXPECT_FLOAT_EQ(falling.confidence, 1.0f);
+}
+
+TEST(DepthPoseReadingTest, ConfidenceGrowsOverTheNext15Degrees) {
+    const CueReading r = LivenessAnalyzer::depthPoseReading(poseTrack(19.5, 0.5));
+    EXPECT_NEAR(r.confidence, 0.5f, 1e-4);
+}
+
+TEST(DepthPoseReadingTest, NeedsFourReliableSamplesAndAVaryingNose) {
+    auto frames = poseTrack(30, 0.5);
+    frames[1].hasReliableLandmarks = false;
+    frames[3].noseOffsetRatio.reset();
+    EXPECT_EQ(LivenessAnalyzer::depthPoseReading(frames), CueReading{});
+
+    // A nose that does not move gives no correlation.
+    auto still = poseTrack(30, 0.0);
+    EXPECT_EQ(LivenessAnalyzer::depthPoseReading(still), CueReading{});
+}
+
+TEST(PearsonCorrelationTest, Cases) {
+    EXPECT_DOUBLE_EQ(*LivenessAnalyzer::pearsonCorrelation({1, 2, 3}, {2, 4, 6}), 1.0);
+    EXPECT_DOUBLE_EQ(*LivenessAnalyzer::pearsonCorrelation({1, 2, 3}, {3, 2, 1}), -1.0);
+    EXPECT_NEAR(*LivenessAnalyzer::pearsonCorrelation({1, 2, 3, 4}, {1, 3, 2, 4}), 0.8, 1e-12);
+    EXPECT_FALSE(LivenessAnalyzer::pearsonCorrelation({1}, {1}).has_value());
+    EXPECT_FALSE(LivenessAnalyzer::pearsonCorrelation({1, 2}, {1, 2, 3}).has_value());
+    EXPECT_FALSE(LivenessAnalyzer::pearsonCorrelation({1, 1, 1}, {1, 2, 3}).has_value());
+}
+
+std::vector<LivenessFrame> eyes(const std::vector<double>& openness) {
+    std::vector<LivenessFrame> frames;
+    for (double e : openness) {
+        LivenessFrame f;
+        f.leftEyeAspectRatio = e;
+        f.rightEyeAspectRatio = e;
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+TEST(BlinkReadingTest, Cases) {
+    const CueReading blink{1.0f, 1.0f};
+    const CueReading none{};
+    struct Case {
+        std::vector<double> openness;
+        CueReading expected;
+    };
+    const Case cases[] = {
+        {{0.30, 0.30, 0.10, 0.30}, blink},
+        {{0.10, 0.30, 0.30, 0.30}, none},                   // minimum first
+        {{0.30, 0.30, 0.30, 0.10}, none},                   // minimum last
+        {{0.30, 0.10, 0.30}, none},                         // fewer than four values
+        {{0.30, 0.30, 0.20, 0.30}, none},                   // 0.2 / 0.3 is not below 0.65
+        {{0.30, 0.20, 0.20, 0.20, 0.10, 0.30}, none},       // the open eye is four frames before the dip
+        {{0.30, 0.20, 0.20, 0.10, 0.20, 0.20, 0.30}, blink},  // three frames on each side reach it
+        {{0.30, 0.10, 0.30, 0.10, 0.30}, blink},            // equal minima: the first is tested
+        {{0.30, 0.10, 0.10, 0.20, 0.20, 0.20, 0.30}, none},  // first minimum has no open eye three after
+        {{0.0, 0.0, 0.0, 0.0}, none},                       // never open
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LivenessAnalyzer::blinkReading(eyes(c.openness)), c.expected)
+            << ::testing::PrintToString(c.openness);
+    }
+}
+
+TEST(BlinkReadingTest, UsesOnlyFramesWithBothEyesAndAveragesThem) {
+    auto frames = eyes({0.30, 0.30, 0.10, 0.30});
+    LivenessFrame oneEyed;
+    oneEyed.leftEyeAspectRatio = 0.01;
+    frames.insert(frames.begin() + 1, oneEyed);
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(frames), (CueReading{1.0f, 1.0f}));
+
+    // One eye closing alone halves the dip: (0.3 + 0.1) / 2 is above 0.65 of 0.3.
+    auto wink = eyes({0.30, 0.30, 0.30, 0.30});
+    wink[2].leftEyeAspectRatio = 0.10;
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(wink), CueReading{});
+}
+
+TEST(CueReadingsTest, AllFiveCuesFromTheWindowAndItsGeometry) {
+    std::vector<LivenessFrame> frames = eyes({0.30, 0.30, 0.10, 0.30});
+    frames.back().deviceOverlapFraction = 1.7;
+    frames.back().glare = GlareSample{200, 0.08f, 1.0f};
+    GeometryLivenessResult geometry;
+    geometry.planarResidualScore = 0.4f;
+    geometry.planarConfidence = 0.6f;
+
+    auto readings = LivenessAnalyzer::cueReadings(frames, geometry);
+    ASSERT_EQ(readings.size(), 5u);
+    EXPECT_EQ(readings.at(LivenessCue::glossGlare), (CueReading{1.0f, 1.0f}));
+    EXPECT_EQ(readings.at(LivenessCue::deviceDetected), (CueReading{1.0f, 1.0f}));
+    EXPECT_EQ(readings.at(LivenessCue::flatVs3D), (CueReading{0.4f, 0.6f}));
+    EXPECT_EQ(readings.at(LivenessCue::depthPose), CueReading{});
+    EXPECT_EQ(readings.at(LivenessCue::blink), (CueReading{1.0f, 1.0f}));
+
+    frames.back().deviceOverlapFraction = 0.0;
+    EXPECT_EQ(LivenessAnalyzer::cueReadings(frames, geometry).at(LivenessCue::deviceDetected), (CueReading{0.0f, 1.0f}));
+    frames.back().deviceOverlapFraction.reset();
+    EXPECT_EQ(LivenessAnalyzer::cueReadings(frames, geometry).at(LivenessCue::deviceDetected), CueReading{});
+
+    const auto empty = LivenessAnalyzer::cueReadings({}, GeometryLivenessResult::empty());
+    ASSERT_EQ(empty.size(), 5u);
+    for (const auto& [cue, reading] : empty) EXPECT_EQ(reading, CueReading{}) << toString(cue);
+}
+
+}  // namespace
+}  // namespace orvanta
