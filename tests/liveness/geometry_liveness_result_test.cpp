@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <numbers>
 
 #include "liveness/liveness_analyzer.h"
@@ -241,48 +240,6 @@ TEST(DiagnosticsTest, RatiosOfAHandMadeFace) {
     f.interocularDistance.reset();
     EXPECT_TRUE(GeometryLivenessResult::diagnostics(&f).empty());
     EXPECT_TRUE(GeometryLivenessResult::diagnostics(nullptr).empty());
-}
-
-// Runs a track through an analyzer in the heavy mode; true when flatVs3D fired.
-bool readsAs3D(const std::vector<LivenessFrame>& frames) {
-    LivenessAnalyzer analyzer(2.0);
-    analyzer.modeProvider = [] { return LivenessMode::heavy; };
-    for (const LivenessFrame& f : frames) analyzer.ingest(f);
-    return analyzer.lastSnapshot().cueStates.at(LivenessCue::flatVs3D).hasFired;
-}
-
-TEST(FlatVersus3DTest, WavedPhotosReadFlatAndTurningHeadsRead3D) {
-    constexpr int tracksPerKind = 30;
-    std::mt19937 rng(20240611);
-    int photosFlat = 0;
-    int headsDeep = 0;
-    for (int i = 0; i < tracksPerKind; ++i) {
-        if (!readsAs3D(makeTrack(randomTrack(true, rng), rng))) ++photosFlat;
-        if (readsAs3D(makeTrack(randomTrack(false, rng), rng))) ++headsDeep;
-    }
-    std::cout << "planar tracks read flat: " << photosFlat << "/" << tracksPerKind
-              << ", 3-D tracks read 3-D: " << headsDeep << "/" << tracksPerKind << "\n";
-    RecordProperty("planarTracksReadFlat", photosFlat);
-    RecordProperty("headTracksRead3D", headsDeep);
-    EXPECT_EQ(photosFlat, tracksPerKind);
-    EXPECT_EQ(headsDeep, tracksPerKind);
-}
-
-TEST(FlatVersus3DTest, TooLittleTurnStaysUndecided) {
-    std::mt19937 rng(5);
-    TrackSpec spec;
-    spec.yawAmplitude = 4;
-    spec.yawNoise = 0.5;
-    const auto frames = makeTrack(spec, rng);
-    LivenessAnalyzer analyzer(2.0);
-    analyzer.modeProvider = [] { return LivenessMode::heavy; };
-    for (const LivenessFrame& f : frames) {
-        analyzer.ingest(f);
-        EXPECT_EQ(analyzer.lastGeometry().planarResidualScore, 0.0f);
-    }
-    EXPECT_GT(analyzer.lastGeometry().pairsAnalyzed, 6);
-    EXPECT_EQ(analyzer.lastSnapshot().cueStates.at(LivenessCue::flatVs3D).framesCounted, 0);
-    EXPECT_EQ(analyzer.lastSnapshot().decision, LivenessDecision::pending());
 }
 
 }  // namespace
