@@ -159,6 +159,26 @@ TEST(OpenCvRectangleDetectorTest, ThreeNestedCandidatesAroundTheFaceTieOnOverlap
     EXPECT_TRUE(near(*d.rectangle, outer, 4)) << *d.rectangle;
 }
 
+TEST(OpenCvRectangleDetectorTest, RealGroupPhotosHaveNoDeviceShapedRectangles) {
+    const std::string folder = "/usr/share/doc/libdlib19.1/examples/faces/";
+    int photos = 0;
+    for (const char* name : {"2007_007763.jpg", "2008_001009.jpg", "2008_001322.jpg", "2008_002079.jpg",
+                             "2008_002470.jpg", "2008_002506.jpg", "2008_004176.jpg", "2008_007676.jpg",
+                             "2009_004587.jpg", "bald_guys.jpg"}) {
+        cv::Mat bgr = cv::imread(folder + name, cv::IMREAD_COLOR);
+        if (bgr.empty()) continue;
+        ++photos;
+        // The analysis image: the long edge scaled to 640 pixels.
+        const double scale = 640.0 / std::max(bgr.cols, bgr.rows);
+        cv::Mat scaled, bgra;
+        cv::resize(bgr, scaled, {}, scale, scale, cv::INTER_AREA);
+        cv::cvtColor(scaled, bgra, cv::COLOR_BGR2BGRA);
+        EXPECT_TRUE(detectRectanglesWithOpenCv(Image::fromMat(bgra), DeviceRectangleDetector::request()).empty())
+            << name;
+    }
+    EXPECT_EQ(photos, 10) << "missing fixture photos in " << folder;
+}
+
 TEST(OpenCvRectangleDetectorTest, EmptyImageGivesNothing) {
     EXPECT_TRUE(detectRectanglesWithOpenCv(Image(), DeviceRectangleDetector::request()).empty());
 }
