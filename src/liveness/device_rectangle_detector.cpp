@@ -1,6 +1,10 @@
 // Device-rectangle choice around a face.
 #include "liveness/device_rectangle_detector.h"
 
+#include <exception>
+
+#include "platform/platform_services.h"
+
 namespace orvanta::DeviceRectangleDetector {
 
 namespace {
@@ -27,6 +31,25 @@ RectangleDetectionRequest request() {
 cv::Rect2d toImagePixels(const cv::Rect2d& normalized, double width, double height) {
     return cv::Rect2d(normalized.x * width, (1.0 - normalized.y) * height - normalized.height * height,
                       normalized.width * width, normalized.height * height);
+}
+
+Detection detect(const Image& image, const cv::Rect2d& face) {
+    return detect(image, face, required(platform().faceAnalyzer, "FaceAnalyzer"));
+}
+
+Detection detect(const Image& image, const cv::Rect2d& face, FaceAnalyzer& analyzer) {
+    std::vector<DetectedRectangle> found;
+    try {
+        found = analyzer.detectRectangles(image, request());
+    } catch (const std::exception&) {
+        return {};  // a failed request finds nothing
+    }
+    const double width = image.width();
+    const double height = image.height();
+    std::vector<cv::Rect2d> rectangles;
+    rectangles.reserve(found.size());
+    for (const DetectedRectangle& r : found) rectangles.push_back(toImagePixels(r.boundingBox, width, height));
+    return choose(rectangles, face);
 }
 
 Detection choose(const std::vector<cv::Rect2d>& rectangles, const cv::Rect2d& face) {

@@ -4,8 +4,8 @@
 //   auto found = DeviceRectangleDetector::detect(frameImage, face.boundingBox);
 //   frame.deviceOverlapFraction = found.overlapFraction;
 //
-// Stateless; callable from any thread. The rectangles come from the installed
-// face analyzer (platform().faceAnalyzer).
+// Stateless; callable from any thread. The rectangles come from the face
+// analyzer: the installed one (platform().faceAnalyzer) or one passed in.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@
 
 #include <opencv2/core/types.hpp>
 
+#include "platform/face_analyzer.h"
 #include "platform/image.h"
 #include "platform/rectangle_detection.h"
 
@@ -33,8 +34,10 @@ struct Detection {
 RectangleDetectionRequest request();
 
 // The rectangle that covers the most of `face` (pixels of `image`, origin top
-// left). Never throws: a failed detection or no rectangle gives nothing.
+// left). A failed detection or no rectangle gives nothing; a missing face
+// analyzer is a wiring error (std::logic_error).
 Detection detect(const Image& image, const cv::Rect2d& face);
+Detection detect(const Image& image, const cv::Rect2d& face, FaceAnalyzer& analyzer);
 
 // A normalised box (origin bottom left) in pixels of a width x height image, origin top left.
 cv::Rect2d toImagePixels(const cv::Rect2d& normalized, double width, double height);

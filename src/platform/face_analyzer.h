@@ -44,6 +44,7 @@
 
 #include "platform/face_landmarks.h"
 #include "platform/image.h"
+#include "platform/rectangle_detection.h"
 
 namespace orvanta {
 
@@ -90,6 +91,12 @@ public:
     // Capture quality and landmarks for `faces` (found in `image`), matched by
     // index. Throws FaceAnalysisError when the request fails.
     virtual FaceDetails analyzeFaces(const Image& image, const std::vector<FaceRectangle>& faces) = 0;
+
+    // Device-shaped rectangles in `image` that satisfy `request`, most
+    // confident first (platform/rectangle_detection.h). Throws FaceAnalysisError
+    // when the request fails; this default, for backends without rectangle
+    // detection, always does.
+    virtual std::vector<DetectedRectangle> detectRectangles(const Image& image, const RectangleDetectionRequest& request);
 };
 
 }  // namespace orvanta

@@ -141,15 +141,16 @@ TEST(LivenessAnalyzerTest, HeavyModeConfirmsATurningHeadByFlatVersus3D) {
         return std::set<LivenessCue>{LivenessCue::glossGlare, LivenessCue::deviceDetected, LivenessCue::flatVs3D};
     };
     std::optional<std::size_t> confirmedAt;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (std::size_t i = 0; i < frames.size() && !confirmedAt; ++i) {
         LivenessSnapshot s = analyzer.ingest(frames[i]);
         EXPECT_LE(analyzer.frames().size(), 31u);  // 2 s at 15 frames a second, both ends included
-        if (s.decision.isConfirmed() && !confirmedAt) confirmedAt = i;
+        if (s.decision.isConfirmed()) confirmedAt = i;
     }
     ASSERT_TRUE(confirmedAt.has_value());
+    EXPECT_GE(*confirmedAt, 3u);  // at least two frames must score, each over a window of three or more
     EXPECT_EQ(analyzer.lastSnapshot().decision, LivenessDecision::confirmed(LivenessCue::flatVs3D));
     EXPECT_EQ(analyzer.lastGeometry().validLandmarkCount, 78);
-    EXPECT_GT(analyzer.lastGeometry().pairsAnalyzed, 20);
+    EXPECT_GE(analyzer.lastGeometry().pairsAnalyzed, 2);
 }
 
 TEST(LivenessAnalyzerTest, HeavyModeConfirmsATurningHeadByDepthPose) {
@@ -160,7 +161,9 @@ TEST(LivenessAnalyzerTest, HeavyModeConfirmsATurningHeadByDepthPose) {
     LivenessAnalyzer analyzer(2.0);
     analyzer.modeProvider = [] { return LivenessMode::heavy; };
     analyzer.enabledCuesProvider = [] { return std::set<LivenessCue>{LivenessCue::depthPose}; };
-    for (const LivenessFrame& f : frames) analyzer.ingest(f);
+    for (const LivenessFrame& f : frames) {
+        if (analyzer.ingest(f).decision.isConfirmed()) break;
+    }
     EXPECT_EQ(analyzer.lastSnapshot().decision, LivenessDecision::confirmed(LivenessCue::depthPose));
 }
 

@@ -33,6 +33,8 @@ public:
 
     std::vector<FaceRectangle> detectFaceRectangles(const Image& image) override;
     FaceDetails analyzeFaces(const Image& image, const std::vector<FaceRectangle>& faces) override;
+    // OpenCV contours (opencv_rectangle_detector.cpp).
+    std::vector<DetectedRectangle> detectRectangles(const Image& image, const RectangleDetectionRequest& request) override;
 
 private:
     struct Impl;

@@ -8,6 +8,9 @@
 #include <optional>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/face_analyzer.h"
+#include "platform/linux/vision/dlib_face_analyzer.h"
+
 namespace orvanta {
 
 namespace {
@@ -161,6 +164,15 @@ std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, co
         result.push_back({normalised, c.confidence});
     }
     return result;
+}
+
+std::vector<DetectedRectangle> DlibFaceAnalyzer::detectRectangles(const Image& image,
+                                                                  const RectangleDetectionRequest& request) {
+    try {
+        return detectRectanglesWithOpenCv(image, request);
+    } catch (const cv::Exception& e) {
+        throw FaceAnalysisError(std::string("rectangle detection failed: ") + e.what());
+    }
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 // Rectangle detection with OpenCV for the face analyzer: quadrilaterals
 // traced from Canny edges, simplified with approxPolyDP and kept when their
-// corners, proportions, size and edge support fit the request.
+// corners, proportions, size and edge support fit the request. The Linux face
+// analyzer (DlibFaceAnalyzer::detectRectangles) answers with it.
 //
 //   auto rects = detectRectanglesWithOpenCv(frame, RectangleDetectionRequest{});
 #pragma once

@@ -2,6 +2,8 @@
 // analysis (glare on the full-resolution face crop, device rectangles on the
 // 640-pixel analysis image) and one analyzer step (window analysis, five cue
 // readings, evaluation) with a full 2-second window at 15 frames a second.
+//
+//   taskset -c 2 build/default/bench/liveness/liveness_bench
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -11,7 +13,7 @@
 #include "liveness/geometry_liveness_result.h"
 #include "liveness/glare_sample.h"
 #include "liveness/liveness_analyzer.h"
-#include "platform/linux/vision/opencv_rectangle_detector.h"
+#include "platform/linux/vision/dlib_face_analyzer.h"
 #include "synthetic_face.h"
 
 namespace orvanta {
@@ -42,12 +44,8 @@ void BM_DeviceRectanglesAnalysisImage(benchmark::State& state) {
     const Image frame = loadScaled(groupPhoto, {640, 480});
     if (frame.isEmpty()) return state.SkipWithError("missing photo");
     const cv::Rect2d face(260, 140, 140, 160);
-    for (auto _ : state) {
-        auto found = detectRectanglesWithOpenCv(frame, DeviceRectangleDetector::request());
-        std::vector<cv::Rect2d> boxes;
-        for (const auto& r : found) boxes.push_back(DeviceRectangleDetector::toImagePixels(r.boundingBox, 640, 480));
-        benchmark::DoNotOptimize(DeviceRectangleDetector::choose(boxes, face));
-    }
+    DlibFaceAnalyzer analyzer;  // rectangle detection loads no model
+    for (auto _ : state) benchmark::DoNotOptimize(DeviceRectangleDetector::detect(frame, face, analyzer));
 }
 BENCHMARK(BM_DeviceRectanglesAnalysisImage)->Unit(benchmark::kMicrosecond);
 
@@ -96,5 +94,3 @@ BENCHMARK(BM_EvaluatorStep);
 
 }  // namespace
 }  // namespace orvanta
-
-BENCHMARK_MAIN();
