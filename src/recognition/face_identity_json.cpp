@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -36,14 +37,26 @@ double dateFor(Date date, const char* what) {
     return date.secondsSinceReference;
 }
 
+// A finite number as the face file writes it: a whole number without a
+// fraction (60, not 60.0), any other number as its shortest decimal. Negative
+// zero stays a double, so that it reads back with its sign.
+Json numberJson(double value) {
+    constexpr double largestWholeWrittenInFull = 1e15;  // beyond it the writer switches to exponents
+    const bool negativeZero = value == 0 && std::signbit(value);
+    if (std::trunc(value) == value && std::fabs(value) < largestWholeWrittenInFull && !negativeZero) {
+        return static_cast<std::int64_t>(value);
+    }
+    return value;
+}
+
 Json sampleJson(const FaceSample& sample) {
     Json embedding = Json::array();
-    for (float value : sample.embedding) embedding.push_back(decimalFor(value, "an embedding value"));
+    for (float value : sample.embedding) embedding.push_back(numberJson(decimalFor(value, "an embedding value")));
     Json object = Json::object();
     object["embedding"] = std::move(embedding);
     if (sample.pose) object["pose"] = *sample.pose;
-    object["capturedAt"] = dateFor(sample.capturedAt, "capturedAt");
-    if (sample.quality) object["quality"] = decimalFor(*sample.quality, "quality");
+    object["capturedAt"] = numberJson(dateFor(sample.capturedAt, "capturedAt"));
+    if (sample.quality) object["quality"] = numberJson(decimalFor(*sample.quality, "quality"));
     return object;
 }
 
@@ -56,7 +69,7 @@ Json identityJson(const FaceIdentity& identity) {
     object["samples"] = std::move(samples);
     object["modelIdentifier"] = identity.modelIdentifier;
     object["embeddingDimension"] = identity.embeddingDimension;
-    object["createdAt"] = dateFor(identity.createdAt, "createdAt");
+    object["createdAt"] = numberJson(dateFor(identity.createdAt, "createdAt"));
     object["isEnabled"] = identity.isEnabled;
     return object;
 }

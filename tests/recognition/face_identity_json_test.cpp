@@ -51,8 +51,19 @@ TEST(FaceIdentityJsonTest, WritesCompactJsonWithUpperCaseIdAndWithoutAbsentOptio
     EXPECT_EQ(encodeFaceIdentities({identity()}),
               R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"나","samples":[)"
               R"({"embedding":[0.6,0.8],"pose":"front","capturedAt":61.25,"quality":0.5},)"
-              R"({"embedding":[1.0,0.0],"capturedAt":62.0}],)"
-              R"("modelIdentifier":"sface-2021dec","embeddingDimension":128,"createdAt":60.0,"isEnabled":true}])");
+              R"({"embedding":[1,0],"capturedAt":62}],)"
+              R"("modelIdentifier":"sface-2021dec","embeddingDimension":128,"createdAt":60,"isEnabled":true}])");
+}
+
+TEST(FaceIdentityJsonTest, WholeNumbersAreWrittenWithoutAFraction) {
+    // One minute after the reference date is 60; an hour before it is -3600.
+    FaceIdentity early = identity();
+    early.createdAt = Date{-3600};
+    early.samples = {FaceSample{{-1.0f, 0.0f, 0.25f}, std::nullopt, Date{60}, 1.0f}};
+    const std::string written = encodeFaceIdentities({early});
+    EXPECT_THAT(written, HasSubstr(R"("createdAt":-3600,)"));
+    EXPECT_THAT(written, HasSubstr(R"({"embedding":[-1,0,0.25],"capturedAt":60,"quality":1})"));
+    EXPECT_EQ(decodeFaceIdentities(written), std::vector{early});
 }
 
 TEST(FaceIdentityJsonTest, EmptyListIsAnEmptyArray) {
