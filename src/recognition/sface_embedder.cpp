@@ -9,6 +9,8 @@ SFaceEmbedder::SFaceEmbedder() : SFaceEmbedder(required(platform().modelRuntime,
 
 SFaceEmbedder::SFaceEmbedder(ModelRuntime& runtime) {
     const auto file = runtime.locateResource(resourcePath);
+    // The text names the file the user has to put in place, so it names the
+    // ONNX model among the resources, not a compiled model in a bundle.
     if (!file) throw FaceEmbedderError::modelLoadFailed(std::string(resourcePath) + " not found in the app resources");
     try {
         model_ = runtime.loadModel(*file);
