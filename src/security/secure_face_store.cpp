@@ -48,7 +48,13 @@ std::optional<std::filesystem::path> fileURL() {
 void save(const std::vector<FaceIdentity>& identities) {
     if (!SecureCredentialManager::isUnlocked()) throw SecureFaceStoreError(SecureFaceStoreError::Kind::sessionLocked);
     std::string json = encodeFaceIdentities(identities);
-    const Bytes blob = SecureCredentialManager::encrypt(bytesOf(json));
+    Bytes blob;
+    try {
+        blob = SecureCredentialManager::encrypt(bytesOf(json));
+    } catch (...) {
+        secureZero(json.data(), json.size());  // the faces in the clear, also when sealing failed
+        throw;
+    }
     secureZero(json.data(), json.size());
     const std::optional<std::filesystem::path> url = fileURL();
     if (!url) throw FileSystemError("no data folder to keep the face file in");
@@ -63,7 +69,11 @@ std::vector<FaceIdentity> load() {
     try {
         blob = fileSystem().read(*url);
     } catch (const FileSystemError&) {
-        return {};  // no file (or none readable): nobody is enrolled
+        // No file means nobody is enrolled. A file that is there but cannot be
+        // read is not an empty list: reporting one would let the next write
+        // replace faces that were never loaded.
+        if (fileSystem().exists(*url)) throw;
+        return {};
     }
     const SecureBytes json = SecureCredentialManager::decrypt(blob);
     return decodeFaceIdentities(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));

@@ -199,6 +199,28 @@ TEST_F(FaceEnrollmentStoreTest, AnUnreadableFaceFileIsNeverOverwrittenUntilEvery
     EXPECT_TRUE(fs::exists(faceFile()));
 }
 
+TEST_F(FaceEnrollmentStoreTest, AFaceFileThatCannotBeReadIsNeverOverwritten) {
+    writeFaceFile({identityNamed("나", 1)});
+    const std::string before = fileBytes(faceFile());
+    testing::ReadFailingFileSystem failing(fileSystem);
+    PlatformServices s = services();
+    s.fileSystem = &failing;
+    testing::ScopedPlatformServices unreadable(s);
+
+    auto store = FaceEnrollmentStore::create();
+    openAndSettle();
+    EXPECT_FALSE(store->isLocked().get());
+    EXPECT_TRUE(store->identities().get().empty());
+    EXPECT_FALSE(store->hasLoadedSuccessfully().get());
+    EXPECT_THROW(store->upsertIdentity(std::nullopt, "나", {sampleWith(0.5f)}, embedder), FaceEnrollmentStoreError);
+    EXPECT_EQ(fileBytes(faceFile()), before);
+
+    failing.failRead = false;  // readable again: the next reload brings the faces back
+    store->reload();
+    EXPECT_EQ(store->identities().get(), std::vector<FaceIdentity>{identityNamed("나", 1)});
+    EXPECT_TRUE(store->hasLoadedSuccessfully().get());
+}
+
 TEST_F(FaceEnrollmentStoreTest, AFailedReloadAfterAGoodOneClosesWritesAgain) {
     writeFaceFile({identityNamed("나", 1)});
     auto store = FaceEnrollmentStore::create();

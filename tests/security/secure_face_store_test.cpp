@@ -47,6 +47,21 @@ TEST_F(SecureFaceStoreTest, WithTheSessionOpenAndNoFileTheListIsEmpty) {
     EXPECT_TRUE(SecureFaceStore::load().empty());
 }
 
+TEST_F(SecureFaceStoreTest, AFileThatIsThereButCannotBeReadFailsToLoadAndStays) {
+    openSession();
+    SecureFaceStore::save({identityNamed("나", 1)});
+    const std::string before = fileBytes(faceFile());
+    testing::ReadFailingFileSystem failing(fileSystem);
+    PlatformServices s = services();
+    s.fileSystem = &failing;
+    testing::ScopedPlatformServices unreadable(s);
+    EXPECT_THROW(SecureFaceStore::load(), FileSystemError);
+    EXPECT_EQ(fileBytes(faceFile()), before);
+
+    fs::remove(faceFile());
+    EXPECT_TRUE(SecureFaceStore::load().empty());  // no file at all: nobody is enrolled
+}
+
 TEST_F(SecureFaceStoreTest, AnEmptyListIsOneBlobOfTheText) {
     openSession();
     SecureFaceStore::save({});

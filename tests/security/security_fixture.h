@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_system.h"
 #include "platform/linux/core/posix_file_system.h"
 #include "platform/platform_services.h"
 #include "security/secure_credential_manager.h"
@@ -20,6 +21,33 @@
 #include "support/test_runtime.h"
 
 namespace orvanta::testing {
+
+// The real file system, except that reading whole files fails (a disk error,
+// a file the user may not read) while `failRead` is set.
+class ReadFailingFileSystem final : public FileSystem {
+public:
+    explicit ReadFailingFileSystem(FileSystem& real) : real_(real) {}
+
+    bool createDirectories(const std::filesystem::path& dir) override { return real_.createDirectories(dir); }
+    bool exists(const std::filesystem::path& path) const override { return real_.exists(path); }
+    bool createFile(const std::filesystem::path& path) override { return real_.createFile(path); }
+    std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override {
+        return real_.openForAppend(path);
+    }
+    Bytes read(const std::filesystem::path& path) const override {
+        if (failRead) throw FileSystemError("cannot read " + path.string() + ": Input/output error");
+        return real_.read(path);
+    }
+    void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+        real_.writeAtomically(path, bytes);
+    }
+    bool remove(const std::filesystem::path& path) override { return real_.remove(path); }
+
+    bool failRead = true;
+
+private:
+    FileSystem& real_;
+};
 
 class SecurityFixture : public ::testing::Test {
 protected:
