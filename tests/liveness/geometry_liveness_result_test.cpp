@@ -125,6 +125,57 @@ TEST(GeometryAnalysisTest, TurningHeadScoresOverASufficientTurn) {
                         static_cast<float>(4.0 / 6.0));
 }
 
+TEST(GeometryAnalysisTest, ScoreAndConfidenceFollowCoherenceExcessAndPairCount) {
+    const std::vector<LivenessFrame> frames = {headFrame(-12), headFrame(-4), headFrame(4), headFrame(12)};
+    const auto measured = GeometryLivenessResult::analyze(frames, standard);
+    ASSERT_TRUE(measured.coherence.has_value());
+    ASSERT_LT(*measured.coherence, 1.0);
+    // Bases chosen so that both terms land inside their ramps: c = 0.5, e = 0.25.
+    GeometryLivenessConfig config = standard;
+    config.coherenceBase = 2 * *measured.coherence - 1;
+    config.excessLow = *measured.excessRatio - 0.5;
+    config.excessHigh = *measured.excessRatio + 1.5;
+    const auto result = GeometryLivenessResult::analyze(frames, config);
+    EXPECT_EQ(result.pairsAnalyzed, 4);
+    const float c = static_cast<float>((*result.coherence - config.coherenceBase) / (1 - config.coherenceBase));
+    const float e = static_cast<float>((*result.excessRatio - config.excessLow) / (config.excessHigh - config.excessLow));
+    EXPECT_NEAR(c, 0.5f, 1e-6);
+    EXPECT_NEAR(e, 0.25f, 1e-6);
+    EXPECT_FLOAT_EQ(result.planarResidualScore, (0.35f + 0.65f * c) * e);
+    EXPECT_FLOAT_EQ(result.planarConfidence, (0.5f + 0.5f * c) * (4.0f / 6.0f));
+
+    // Ramps of 0.01 or less are taken as 0.01 wide.
+    config.excessLow = *measured.excessRatio - 0.002;
+    config.excessHigh = config.excessLow + 0.005;
+    EXPECT_FLOAT_EQ(GeometryLivenessResult::analyze(frames, config).planarResidualScore, (0.35f + 0.65f * c) * 0.2f);
+}
+
+TEST(GeometryAnalysisTest, YawGateOpensAtTheMinimumRange) {
+    const std::vector<LivenessFrame> wide = {headFrame(-6), headFrame(0), headFrame(6.5)};
+    const std::vector<LivenessFrame> narrow = {headFrame(-6), headFrame(0), headFrame(5.5)};
+    EXPECT_GT(GeometryLivenessResult::analyze(wide, standard).planarResidualScore, 0.0f);
+    EXPECT_EQ(GeometryLivenessResult::analyze(narrow, standard).planarResidualScore, 0.0f);
+
+    // A range exactly at the minimum opens the gate.
+    GeometryLivenessConfig exact = standard;
+    exact.minYawRangeDegrees = *GeometryLivenessResult::yawRangeDegrees(narrow);
+    EXPECT_GT(GeometryLivenessResult::analyze(narrow, exact).planarResidualScore, 0.0f);
+}
+
+TEST(GeometryAnalysisTest, PairsMovingLessThanTheMinimumAreDropped) {
+    // Each neighbour pair moves 0.0079 interocular distances per fit point, the end pair twice that.
+    const LivenessFrame first = headFrame(0);
+    const double step = 0.0079 * *first.interocularDistance;
+    std::vector<LivenessFrame> frames = {first, first, first};
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        for (LandmarkPoint& p : frames[i].landmarks) p.point.x += step * static_cast<double>(i);
+    }
+    const auto result = GeometryLivenessResult::analyze(frames, standard);
+    EXPECT_EQ(result.pairsAnalyzed, 1);
+    EXPECT_EQ(result.rejectedPairCount, 0);
+    EXPECT_NEAR(*result.motionMagnitude, 0.0158, 1e-9);
+}
+
 TEST(GeometryAnalysisTest, UnreliableLandmarksRejectThePair) {
     std::vector<LivenessFrame> frames = {headFrame(-15, 0, false), headFrame(0), headFrame(15)};
     const auto result = GeometryLivenessResult::analyze(frames, standard);
@@ -196,6 +247,104 @@ TEST(GeometryAnalysisTest, PairMeasureOfAPureShiftIsZeroResidualWithMotion) {
     EXPECT_NEAR(m->probeResidual, 0.0, 1e-9);
     EXPECT_NEAR(m->excessRatio, 0.0, 1e-6);
     EXPECT_NEAR(m->motion, 40.0 / *later.interocularDistance, 1e-12);
+}
+
+// Two frames whose fit landmarks (eyes, brows, lips) stay put, so the
+// homography is the identity, and whose probe landmarks (nose) move by the
+// given pixel offsets. The later frame's interocular distance is 10 pixels.
+std::pair<LivenessFrame, LivenessFrame> probeShift(const std::vector<cv::Point2d>& noseOffsets) {
+    LivenessFrame earlier;
+    earlier.hasReliableLandmarks = true;
+    const std::pair<LandmarkRegion, std::vector<cv::Point2d>> fit[] = {
+        {LandmarkRegion::leftEye, {{0, 0}, {4, -1}, {8, 0}, {4, 1}}},
+        {LandmarkRegion::rightEye, {{20, 0}, {24, -1}, {28, 0}, {24, 1}}},
+        {LandmarkRegion::leftEyebrow, {{-1, -6}, {4, -8}, {9, -6}}},
+        {LandmarkRegion::outerLips, {{6, 30}, {14, 27}, {22, 30}, {14, 33}}},
+    };
+    for (const auto& [region, points] : fit) {
+        for (std::size_t k = 0; k < points.size(); ++k) earlier.landmarks.push_back(point(points[k].x, points[k].y, region, static_cast<int>(k)));
+    }
+    LivenessFrame later = earlier;
+    later.interocularDistance = 10;
+    for (std::size_t k = 0; k < noseOffsets.size(); ++k) {
+        const cv::Point2d at(10 + 4.0 * static_cast<double>(k), 15);
+        earlier.landmarks.push_back(point(at.x, at.y, LandmarkRegion::nose, static_cast<int>(k)));
+        later.landmarks.push_back(point(at.x + noseOffsets[k].x, at.y + noseOffsets[k].y, LandmarkRegion::nose, static_cast<int>(k)));
+    }
+    return {earlier, later};
+}
+
+TEST(PairMeasureTest, ProbeResidualCoherenceAndExcessOverTheFitFloor) {
+    struct Case {
+        const char* name;
+        std::vector<cv::Point2d> noseOffsets;  // pixels
+        double probeResidual;                  // median length, in interocular distances
+        double coherence;
+    };
+    const Case cases[] = {
+        {"all the same way", {{1, 0}, {1, 0}}, 0.1, 1.0},
+        {"opposite ways", {{1, 0}, {-1, 0}}, 0.1, 0.0},
+        // Mean vector (0.2/3, 0.1), mean length 0.5/3.
+        {"partly aligned", {{1, 0}, {1, 0}, {0, 3}}, 0.1, std::hypot(0.2 / 3, 0.1) / (0.5 / 3)},
+        {"no residual at all", {{0, 0}, {0, 0}}, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const auto [earlier, later] = probeShift(c.noseOffsets);
+        const auto m = GeometryLivenessResult::analyzePair(earlier, later);
+        ASSERT_TRUE(m.has_value()) << c.name;
+        EXPECT_NEAR(m->fitResidual, 0.0, 1e-9) << c.name;
+        EXPECT_NEAR(m->probeResidual, c.probeResidual, 1e-9) << c.name;
+        EXPECT_NEAR(m->coherence, c.coherence, 1e-9) << c.name;
+        // A fit residual under 0.002 interocular distances counts as 0.002.
+        EXPECT_NEAR(m->excessRatio, c.probeResidual / 0.002, 1e-5) << c.name;
+        EXPECT_NEAR(m->motion, 0.0, 1e-12) << c.name;
+    }
+}
+
+TEST(PairMeasureTest, NeedsSixFitPointsAndTwoProbePoints) {
+    auto keep = [](std::pair<LivenessFrame, LivenessFrame> frames, std::size_t fitPoints) {
+        for (LivenessFrame* f : {&frames.first, &frames.second}) {
+            std::size_t kept = 0;
+            std::erase_if(f->landmarks, [&](const LandmarkPoint& p) {
+                if (p.region == LandmarkRegion::nose) return false;
+                return kept++ >= fitPoints;
+            });
+        }
+        return frames;
+    };
+    // Six fit points: the four of the left eye and two of the right.
+    const auto six = keep(probeShift({{1, 0}, {1, 0}}), 6);
+    EXPECT_TRUE(GeometryLivenessResult::analyzePair(six.first, six.second).has_value());
+    const auto five = keep(probeShift({{1, 0}, {1, 0}}), 5);
+    EXPECT_FALSE(GeometryLivenessResult::analyzePair(five.first, five.second).has_value());
+    const auto oneProbe = probeShift({{1, 0}});
+    EXPECT_FALSE(GeometryLivenessResult::analyzePair(oneProbe.first, oneProbe.second).has_value());
+}
+
+TEST(PairMeasureTest, FitResidualFallsBackToAllFitPointsWithoutTwoEyePoints) {
+    auto [earlier, later] = probeShift({{1, 0}, {1, 0}});
+    // Keep one eye point only, and bend the later frame's fit points in a way no homography follows.
+    auto isEye = [](const LandmarkPoint& p) { return p.region == LandmarkRegion::leftEye || p.region == LandmarkRegion::rightEye; };
+    for (LivenessFrame* f : {&earlier, &later}) {
+        std::erase_if(f->landmarks, [&](const LandmarkPoint& p) { return isEye(p) && !(p.region == LandmarkRegion::leftEye && p.indexInRegion == 0); });
+    }
+    const double bend[] = {0.0, 0.6, -0.4, 0.9, -0.7, 0.3, -0.5, 0.8, -0.2};
+    std::size_t b = 0;
+    for (LandmarkPoint& p : later.landmarks) {
+        if (p.region != LandmarkRegion::nose) p.point.y += bend[b++ % std::size(bend)];
+    }
+
+    const auto m = GeometryLivenessResult::analyzePair(earlier, later);
+    ASSERT_TRUE(m.has_value());
+    const auto matched = GeometryLivenessResult::matchedRegionPoints(earlier.landmarks, later.landmarks);
+    const MatchedPoints fit = GeometryLivenessResult::regionPoints(matched, GeometryLivenessResult::fitRegions);
+    ASSERT_EQ(fit.a.size(), 8u);
+    const auto h = LandmarkGeometry::robustHomography(fit.a, fit.b);
+    ASSERT_TRUE(h.has_value());
+    const double expected = LandmarkGeometry::median(GeometryLivenessResult::reprojectionErrors(fit.a, fit.b, *h, 10));
+    EXPECT_GT(expected, 0.002);
+    EXPECT_DOUBLE_EQ(m->fitResidual, expected);
+    EXPECT_DOUBLE_EQ(m->excessRatio, m->probeResidual / expected);
 }
 
 TEST(GeometryAnalysisTest, NoiselessPhotoReadsFlat) {

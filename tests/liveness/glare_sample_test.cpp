@@ -72,6 +72,23 @@ TEST(GlareSampleTest, ColouredHighlightsDoNotCount) {
     }
 }
 
+TEST(GlareSampleTest, ChromaGatesSitTenFromNeutral) {
+    struct Case {
+        cv::Scalar bgra;
+        float specularFraction;
+    };
+    // With R = G, Cb is 128 + (B - R) / 2; with G = B, Cr is 128 + (R - G) / 2.
+    const Case cases[] = {
+        {{253, 235, 235, 255}, 1.0f},  // Cb 9 above neutral
+        {{255, 233, 233, 255}, 0.0f},  // Cb 11 above neutral, Y about 235.5
+        {{235, 235, 253, 255}, 1.0f},  // Cr 9 above neutral
+        {{229, 229, 251, 255}, 0.0f},  // Cr 11 above neutral, Y about 235.6
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GlareSample::measure(fill(10, 10, c.bgra))->specularFraction, c.specularFraction) << c.bgra;
+    }
+}
+
 TEST(GlareSampleTest, LumaGateSitsAt235) {
     EXPECT_EQ(GlareSample::measure(fill(10, 10, {236, 236, 236, 255}))->specularFraction, 1.0f);
     EXPECT_EQ(GlareSample::measure(fill(10, 10, {234, 234, 234, 255}))->specularFraction, 0.0f);
