@@ -285,7 +285,7 @@ TEST(PairMeasureTest, ProbeResidualCoherenceAndExcessOverTheFitFloor) {
         {"all the same way", {{1, 0}, {1, 0}}, 0.1, 1.0},
         {"opposite ways", {{1, 0}, {-1, 0}}, 0.1, 0.0},
         // Mean vector (0.2/3, 0.1), mean length 0.5/3.
-        {"partly aligned", {{1, 0}, {1, 0}, {0, 3}}, 0.1, std::hypot(0.2 / 3, 0.1) / (0.5 / 3)},
+        {"partly aligned", {{0, 3}, {1, 0}, {1, 0}}, 0.1, std::hypot(0.2 / 3, 0.1) / (0.5 / 3)},
         {"no residual at all", {{0, 0}, {0, 0}}, 0.0, 0.0},
     };
     for (const Case& c : cases) {
@@ -370,6 +370,7 @@ TEST(DiagnosticsTest, RatiosOfAHandMadeFace) {
                    point(5, 4, LandmarkRegion::nose, 0),       point(5, 6, LandmarkRegion::nose, 1),
                    point(2, 10, LandmarkRegion::outerLips, 0), point(8, 10, LandmarkRegion::outerLips, 1),
                    point(5, 12, LandmarkRegion::outerLips, 2)};
+    const std::vector<LandmarkPoint> face = f.landmarks;
     const auto r = GeometryLivenessResult::diagnostics(&f);
     const double noseMouth = 17.0 / 3.0;  // mouth centre (5, 32/3), nose centre (5, 5)
     EXPECT_EQ(r.size(), 6u);
@@ -385,6 +386,15 @@ TEST(DiagnosticsTest, RatiosOfAHandMadeFace) {
     EXPECT_EQ(GeometryLivenessResult::diagnostics(&f).size(), 3u);
     f.landmarks.resize(4);
     EXPECT_EQ(GeometryLivenessResult::diagnostics(&f).size(), 2u);
+    // An interocular distance of 0 still gives the eye-to-mouth ratio, and only that.
+    f.landmarks = face;
+    f.interocularDistance = 0;
+    const auto zero = GeometryLivenessResult::diagnostics(&f);
+    EXPECT_EQ(zero.size(), 4u);
+    EXPECT_FALSE(zero.contains("interocular"));
+    EXPECT_FALSE(zero.contains("eye / faceW"));
+    EXPECT_EQ(zero.at("eye / nose-mouth"), 0.0);
+    f.landmarks.resize(4);
     // No interocular distance: nothing that needs it.
     f.interocularDistance.reset();
     EXPECT_TRUE(GeometryLivenessResult::diagnostics(&f).empty());

@@ -122,6 +122,7 @@ TEST(BlinkReadingTest, Cases) {
         {{0.30, 0.20, 0.20, 0.10, 0.20, 0.20, 0.30}, blink},  // three frames on each side reach it
         {{0.30, 0.10, 0.30, 0.10, 0.30}, blink},            // equal minima: the first is tested
         {{0.30, 0.10, 0.10, 0.20, 0.20, 0.20, 0.30}, none},  // first minimum has no open eye three after
+        {{0.30, 0.10, 0.20, 0.20, 0.20, 0.30}, none},       // the open eye is four frames after the dip
         {{0.0, 0.0, 0.0, 0.0}, none},                       // never open
     };
     for (const Case& c : cases) {
