@@ -91,6 +91,8 @@ TEST(GlareSampleTest, ChromaGatesSitTenFromNeutral) {
 
 TEST(GlareSampleTest, LumaGateSitsAt235) {
     EXPECT_EQ(GlareSample::measure(fill(10, 10, {236, 236, 236, 255}))->specularFraction, 1.0f);
+    // Neutral 235 gives a luma of exactly 235 in 32-bit floats, which passes.
+    EXPECT_EQ(GlareSample::measure(fill(10, 10, {235, 235, 235, 255}))->specularFraction, 1.0f);
     EXPECT_EQ(GlareSample::measure(fill(10, 10, {234, 234, 234, 255}))->specularFraction, 0.0f);
 }
 
