@@ -34,8 +34,9 @@ int main() {
         "  log file:      " + describe(AppLog::fileURL()) + "\n" +
         "  settings file: " + describe(core.paths().defaultsFile()) + "\n" +
         "  data folder:   " + describe(core.paths().dataDirectory()) + "\n" +
-        "Only the core services are built so far. The camera scan, face recognition,\n"
-        "the keyring storage and the tray application are not built yet, so Orvanta\n"
+        "Camera capture, face recognition, liveness checks and the sealed keyring\n"
+        "storage are built, but the tray application that joins them, lock-screen\n"
+        "watching and password typing are not built yet, so Orvanta\n"
         "cannot unlock anything and exits now.\n";
     services.console->write(text);
     return 0;
