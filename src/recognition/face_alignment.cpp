@@ -12,24 +12,13 @@ namespace orvanta {
 
 namespace {
 
-std::optional<cv::Point2d> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
-                                           cv::Size2d imageSize) {
-    const FaceLandmarkRegion* region = landmarks.region(feature);
-    if (region == nullptr) return std::nullopt;
-    return LandmarkGeometry::centroid(*region, imageSize);
-}
-
-std::optional<cv::Point2d> eyePoint(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil, FaceLandmarkFeature eye,
-                                    cv::Size2d imageSize) {
-    if (auto centre = featureCentroid(landmarks, pupil, imageSize)) return centre;
-    return featureCentroid(landmarks, eye, imageSize);
-}
-
 // The x-ordered pair; on equal x the first eye stays first.
 std::optional<std::pair<cv::Point2d, cv::Point2d>> orderedEyes(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
-    const auto first = eyePoint(landmarks, FaceLandmarkFeature::leftPupil, FaceLandmarkFeature::leftEye, imageSize);
+    const auto first =
+        LandmarkGeometry::eyeCentre(landmarks, FaceLandmarkFeature::leftPupil, FaceLandmarkFeature::leftEye, imageSize);
     if (!first) return std::nullopt;
-    const auto second = eyePoint(landmarks, FaceLandmarkFeature::rightPupil, FaceLandmarkFeature::rightEye, imageSize);
+    const auto second = LandmarkGeometry::eyeCentre(landmarks, FaceLandmarkFeature::rightPupil,
+                                                    FaceLandmarkFeature::rightEye, imageSize);
     if (!second) return std::nullopt;
     if (second->x < first->x) return std::pair{*second, *first};
     return std::pair{*first, *second};
@@ -63,7 +52,7 @@ const std::vector<cv::Point2d>& eyeTemplate() {
 std::optional<std::vector<cv::Point2d>> fivePointLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
     const auto eyes = orderedEyes(landmarks, imageSize);
     if (!eyes) return std::nullopt;
-    const auto nose = featureCentroid(landmarks, FaceLandmarkFeature::nose, imageSize);
+    const auto nose = LandmarkGeometry::featureCentroid(landmarks, FaceLandmarkFeature::nose, imageSize);
     if (!nose) return std::nullopt;
     const FaceLandmarkRegion* lips = landmarks.region(FaceLandmarkFeature::outerLips);
     if (lips == nullptr) return std::nullopt;

@@ -13,20 +13,6 @@ namespace {
 // Ascending, with non-numbers after every number, so sorting never breaks.
 bool ascendingNumbersFirst(double lhs, double rhs) { return lhs < rhs || (!std::isnan(lhs) && std::isnan(rhs)); }
 
-std::optional<cv::Point2d> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
-                                           cv::Size2d imageSize) {
-    const FaceLandmarkRegion* region = landmarks.region(feature);
-    if (region == nullptr) return std::nullopt;
-    return centroid(*region, imageSize);
-}
-
-// The pupil's centroid, else the eye region's centroid.
-std::optional<cv::Point2d> eyeCentre(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil,
-                                     FaceLandmarkFeature eye, cv::Size2d imageSize) {
-    if (auto centre = featureCentroid(landmarks, pupil, imageSize)) return centre;
-    return featureCentroid(landmarks, eye, imageSize);
-}
-
 Homography multiply(const Homography& lhs, const Homography& rhs) {
     Homography product;
     for (int row = 0; row < 3; ++row)
@@ -60,6 +46,19 @@ std::optional<cv::Point2d> centroid(const FaceLandmarkRegion& region, cv::Size2d
     }
     const auto count = static_cast<double>(points.size());
     return cv::Point2d(sumX / count, sumY / count);
+}
+
+std::optional<cv::Point2d> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
+                                           cv::Size2d imageSize) {
+    const FaceLandmarkRegion* region = landmarks.region(feature);
+    if (region == nullptr) return std::nullopt;
+    return centroid(*region, imageSize);
+}
+
+std::optional<cv::Point2d> eyeCentre(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil,
+                                     FaceLandmarkFeature eye, cv::Size2d imageSize) {
+    if (auto centre = featureCentroid(landmarks, pupil, imageSize)) return centre;
+    return featureCentroid(landmarks, eye, imageSize);
 }
 
 std::optional<double> interocularDistance(const FaceLandmarks& landmarks, cv::Size2d imageSize) {

@@ -37,6 +37,13 @@ struct Normalization {
 std::vector<cv::Point2d> pointsInImage(const FaceLandmarkRegion& region, cv::Size2d imageSize);
 // The mean of the region's points; nothing for an empty region.
 std::optional<cv::Point2d> centroid(const FaceLandmarkRegion& region, cv::Size2d imageSize);
+// The centroid of one feature's region; nothing when the face lacks it or it is empty.
+std::optional<cv::Point2d> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
+                                           cv::Size2d imageSize);
+// An eye's centre: the centroid of its pupil region, else of its eye region;
+// nothing when the face has neither.
+std::optional<cv::Point2d> eyeCentre(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil,
+                                     FaceLandmarkFeature eye, cv::Size2d imageSize);
 // The distance between the eye centres (pupil centroid, else eye-region
 // centroid, on each side on its own); nothing when a side has neither.
 std::optional<double> interocularDistance(const FaceLandmarks& landmarks, cv::Size2d imageSize);
