@@ -65,3 +65,24 @@ function(orvanta_linux_backend name)
   orvanta_library(${name} ${ARGN})
   set_property(GLOBAL APPEND PROPERTY ORVANTA_LINUX_BACKENDS ${name})
 endfunction()
+
+# orvanta_wrapped_test(<name> <wrapper> SOURCES ... [LINKS ...] [LABELS <label>])
+# A test program run whole by a wrapper script from tests/support/ that starts
+# the real services it talks to (a private bus with a keyring daemon, Xvfb
+# servers) around it. Not part of the sanitizer build.
+function(orvanta_wrapped_test name wrapper)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  if(ORVANTA_SANITIZED_TESTS_ONLY)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvanta_test_support ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  orvanta_warnings(${name})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS ${name})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/${wrapper} $<TARGET_FILE:${name}>
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+endfunction()

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/app_log.h"
-#include "platform/app_info.h"
-#include "platform/console.h"
+#include "platform/core/app_info.h"
+#include "platform/core/console.h"
 #include "platform/linux/core/linux_core_services.h"
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/image.h"
-#include "platform/pixel_buffer.h"
+#include "platform/imaging/image.h"
+#include "platform/capture/pixel_buffer.h"
 #include "runtime/clock.h"
 
 namespace orvanta {

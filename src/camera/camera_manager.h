@@ -25,8 +25,8 @@
 
 #include "camera/camera_frame.h"
 #include "camera/camera_permission.h"
-#include "platform/capture_session.h"
-#include "platform/capture_system.h"
+#include "platform/capture/capture_session.h"
+#include "platform/capture/capture_system.h"
 #include "runtime/observable.h"
 #include "runtime/serial_queue.h"
 #include "runtime/task.h"

@@ -14,9 +14,9 @@
 
 #include "camera/camera_frame.h"
 #include "camera/camera_manager.h"
-#include "platform/capture_session.h"
-#include "platform/image.h"
-#include "platform/pixel_buffer.h"
+#include "platform/capture/capture_session.h"
+#include "platform/imaging/image.h"
+#include "platform/capture/pixel_buffer.h"
 
 namespace orvanta {
 

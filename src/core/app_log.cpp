@@ -2,9 +2,9 @@
 #include "core/app_log.h"
 
 #include "core/app_logger.h"
-#include "platform/app_info.h"
-#include "platform/app_paths.h"
-#include "platform/platform_services.h"
+#include "platform/core/app_info.h"
+#include "platform/core/app_paths.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/developer_mode.h"
-#include "platform/defaults_store.h"
-#include "platform/platform_services.h"
+#include "platform/core/defaults_store.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta::AppSettings {
 

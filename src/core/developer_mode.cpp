@@ -1,9 +1,9 @@
 // DeveloperMode: the device code and the machines that have developer mode.
 #include "core/developer_mode.h"
 
-#include "platform/crypto.h"
-#include "platform/device_identity.h"
-#include "platform/platform_services.h"
+#include "platform/core/crypto.h"
+#include "platform/core/device_identity.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta::DeveloperMode {
 

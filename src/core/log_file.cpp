@@ -1,8 +1,8 @@
 // LogFile: lazy folder, file and handle; failures leave only the echo.
 #include "core/log_file.h"
 
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/core/console.h"
+#include "platform/core/file_system.h"
 
 namespace orvanta {
 

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta::DeviceRectangleDetector {
 

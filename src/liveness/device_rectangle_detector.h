@@ -13,9 +13,9 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "platform/face_analyzer.h"
-#include "platform/image.h"
-#include "platform/rectangle_detection.h"
+#include "platform/vision/face_analyzer.h"
+#include "platform/imaging/image.h"
+#include "platform/vision/rectangle_detection.h"
 
 namespace orvanta::DeviceRectangleDetector {
 

@@ -23,9 +23,9 @@
 #include <opencv2/core/types.hpp>
 
 #include "liveness/liveness_frame.h"
-#include "recognition/landmark_geometry.h"
-#include "recognition/landmark_point.h"
-#include "recognition/landmark_region.h"
+#include "landmarks/landmark_geometry.h"
+#include "landmarks/landmark_point.h"
+#include "landmarks/landmark_region.h"
 
 namespace orvanta {
 

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "platform/image.h"
+#include "platform/imaging/image.h"
 
 namespace orvanta {
 

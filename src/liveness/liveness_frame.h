@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "liveness/glare_sample.h"
-#include "recognition/landmark_point.h"
+#include "landmarks/landmark_point.h"
 #include "runtime/clock.h"
 
 namespace orvanta {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta {
 

@@ -16,9 +16,9 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "platform/face_analyzer.h"
-#include "platform/face_landmarks.h"
-#include "platform/image.h"
+#include "platform/vision/face_analyzer.h"
+#include "platform/vision/face_landmarks.h"
+#include "platform/imaging/image.h"
 
 namespace orvanta {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/affine_transform.h"
-#include "platform/imaging.h"
-#include "recognition/landmark_geometry.h"
+#include "platform/imaging/affine_transform.h"
+#include "platform/imaging/imaging.h"
+#include "landmarks/landmark_geometry.h"
 
 namespace orvanta {
 

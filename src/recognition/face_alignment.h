@@ -22,8 +22,8 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "platform/face_landmarks.h"
-#include "platform/image.h"
+#include "platform/vision/face_landmarks.h"
+#include "platform/imaging/image.h"
 #include "recognition/detected_face.h"
 
 namespace orvanta {

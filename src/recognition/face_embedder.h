@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/imaging/image.h"
 #include "recognition/embedding.h"
 
 namespace orvanta {

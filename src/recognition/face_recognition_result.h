@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/image.h"
+#include "platform/imaging/image.h"
 #include "recognition/detected_face.h"
 #include "recognition/embedding.h"
 #include "recognition/face_alignment.h"

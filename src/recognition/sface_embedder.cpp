@@ -1,7 +1,7 @@
 // SFaceEmbedder: model loading and one embedding per aligned face.
 #include "recognition/sface_embedder.h"
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta {
 

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "platform/model_runtime.h"
+#include "platform/model/model_runtime.h"
 #include "recognition/face_embedder.h"
 
 namespace orvanta {

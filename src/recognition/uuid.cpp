@@ -1,8 +1,8 @@
 // Uuid: text form and version 4 construction.
 #include "recognition/uuid.h"
 
-#include "platform/crypto.h"
-#include "platform/platform_services.h"
+#include "platform/core/crypto.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta {
 

@@ -1,7 +1,7 @@
 // Keyring item operations on the installed KeychainStore.
 #include "security/keychain.h"
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta::Keychain {
 

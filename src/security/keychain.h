@@ -21,8 +21,8 @@
 #include <span>
 #include <string>
 
-#include "platform/keychain_store.h"
-#include "platform/secure_bytes.h"
+#include "platform/keyring/keychain_store.h"
+#include "platform/core/secure_bytes.h"
 #include "security/keychain_error.h"
 
 namespace orvanta {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/keychain_store.h"
+#include "platform/keyring/keychain_store.h"
 
 namespace orvanta {
 

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/crypto.h"
-#include "platform/file_system.h"
-#include "platform/platform_services.h"
+#include "platform/core/crypto.h"
+#include "platform/core/file_system.h"
+#include "platform/core/platform_services.h"
 #include "runtime/notification_hub.h"
 #include "security/keychain.h"
 #include "security/secure_face_store.h"

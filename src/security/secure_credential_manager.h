@@ -25,7 +25,7 @@
 #include <span>
 #include <string>
 
-#include "platform/secure_bytes.h"
+#include "platform/core/secure_bytes.h"
 #include "security/secure_credential_error.h"
 
 namespace orvanta::SecureCredentialManager {

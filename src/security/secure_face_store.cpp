@@ -4,9 +4,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/app_paths.h"
-#include "platform/file_system.h"
-#include "platform/platform_services.h"
+#include "platform/core/app_paths.h"
+#include "platform/core/file_system.h"
+#include "platform/core/platform_services.h"
 #include "recognition/face_identity_json.h"
 #include "security/secure_credential_manager.h"
 

@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "core/app_log.h"
-#include "platform/accessibility_trust.h"
-#include "platform/platform_services.h"
+#include "platform/input/accessibility_trust.h"
+#include "platform/core/platform_services.h"
 #include "runtime/background.h"
 #include "runtime/executor.h"
 #include "security/keychain.h"

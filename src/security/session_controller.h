@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/secure_bytes.h"
+#include "platform/core/secure_bytes.h"
 #include "runtime/observable.h"
 #include "runtime/task.h"
 #include "security/face_enrollment_store.h"

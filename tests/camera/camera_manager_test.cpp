@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "camera/captured_log.h"
+#include "support/captured_log.h"
 #include "support/fakes/fake_capture_system.h"
 #include "support/test_runtime.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 #include "support/face_landmark_fixtures.h"
 #include "support/fakes/fake_face_analyzer.h"
 #include "support/scoped_platform_services.h"

@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 #include "support/face_landmark_fixtures.h"
 
 namespace orvanta {

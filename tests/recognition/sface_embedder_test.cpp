@@ -10,7 +10,7 @@
 
 #include "embedder_test_models.h"
 #include "platform/linux/model/opencv_model_runtime.h"
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 #include "support/fakes/fake_app_paths.h"
 #include "support/fakes/fake_model_runtime.h"
 #include "support/scoped_platform_services.h"

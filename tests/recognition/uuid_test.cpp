@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 #include "support/fakes/fake_crypto.h"
 #include "support/scoped_platform_services.h"
 

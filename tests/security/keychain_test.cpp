@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 #include "support/fakes/fake_keychain_store.h"
 #include "support/fakes/fake_presence_authenticator.h"
 #include "support/scoped_platform_services.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "face_fixtures.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "recognition/face_identity_json.h"
 #include "security_fixture.h"
 #include "support/temporary_directory.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "platform/linux/core/posix_file_system.h"
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 #include "security/secure_credential_manager.h"
 #include "support/fakes/fake_accessibility_trust.h"
 #include "support/fakes/fake_app_paths.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/secure_bytes.h"
+#include "platform/core/secure_bytes.h"
 
 namespace orvanta::testing {
 

@@ -7,7 +7,7 @@
 //   ScopedPlatformServices scope(services);
 #pragma once
 
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta::testing {
 

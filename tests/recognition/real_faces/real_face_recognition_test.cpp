@@ -19,7 +19,7 @@
 #include "recognition/face_recognition_pipeline.h"
 #include "recognition/sface_embedder.h"
 #include "support/fakes/fake_app_paths.h"
-#include "vision/photo_fixtures.h"
+#include "support/photo_fixtures.h"
 
 namespace orvanta {
 namespace {

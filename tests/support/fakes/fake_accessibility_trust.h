@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "platform/accessibility_trust.h"
+#include "platform/input/accessibility_trust.h"
 
 namespace orvanta::testing {
 

@@ -1,7 +1,7 @@
 // AppInfo with values a test sets.
 #pragma once
 
-#include "platform/app_info.h"
+#include "platform/core/app_info.h"
 
 namespace orvanta::testing {
 

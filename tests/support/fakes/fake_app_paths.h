@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/app_paths.h"
+#include "platform/core/app_paths.h"
 
 namespace orvanta::testing {
 

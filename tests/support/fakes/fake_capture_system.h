@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture_system.h"
+#include "platform/capture/capture_system.h"
 
 namespace orvanta::testing {
 

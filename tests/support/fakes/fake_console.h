@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/core/console.h"
 
 namespace orvanta::testing {
 

@@ -14,7 +14,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/crypto.h"
+#include "platform/core/crypto.h"
 #include "platform/linux/core/openssl_crypto.h"
 
 namespace orvanta::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/defaults_store.h"
+#include "platform/core/defaults_store.h"
 
 namespace orvanta::testing {
 

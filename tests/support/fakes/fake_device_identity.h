@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/device_identity.h"
+#include "platform/core/device_identity.h"
 
 namespace orvanta::testing {
 

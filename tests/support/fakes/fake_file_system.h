@@ -18,7 +18,7 @@
 #include <set>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 
 namespace orvanta::testing {
 

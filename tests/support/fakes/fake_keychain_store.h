@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keychain_store.h"
-#include "platform/presence_authenticator.h"
+#include "platform/keyring/keychain_store.h"
+#include "platform/keyring/presence_authenticator.h"
 
 namespace orvanta::testing {
 

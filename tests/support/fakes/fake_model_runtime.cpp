@@ -1,7 +1,7 @@
 // FakeModelRuntime: scripted outputs and failures, recorded predictions.
 #include "support/fakes/fake_model_runtime.h"
 
-#include "platform/recycling_input_pool.h"
+#include "platform/model/recycling_input_pool.h"
 
 namespace orvanta::testing {
 

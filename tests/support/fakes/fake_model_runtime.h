@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/model_runtime.h"
+#include "platform/model/model_runtime.h"
 
 namespace orvanta::testing {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/presence_authenticator.h"
+#include "platform/keyring/presence_authenticator.h"
 
 namespace orvanta::testing {
 

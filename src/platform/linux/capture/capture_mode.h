@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture_device.h"
-#include "platform/capture_session.h"
+#include "platform/capture/capture_device.h"
+#include "platform/capture/capture_session.h"
 
 namespace orvanta::linux_capture {
 

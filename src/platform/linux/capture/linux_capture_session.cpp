@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/capture_system.h"
+#include "platform/capture/capture_system.h"
 #include "platform/linux/capture/frame_rate_limiter.h"
 
 namespace orvanta::linux_capture {

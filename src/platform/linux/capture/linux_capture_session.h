@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/capture_session.h"
+#include "platform/capture/capture_session.h"
 #include "platform/linux/capture/source_device.h"
 
 namespace orvanta::linux_capture {

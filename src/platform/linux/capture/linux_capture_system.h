@@ -15,7 +15,7 @@
 #include <memory>
 #include <variant>
 
-#include "platform/capture_system.h"
+#include "platform/capture/capture_system.h"
 #include "platform/linux/capture/replay_device.h"
 #include "platform/linux/capture/video_node.h"
 

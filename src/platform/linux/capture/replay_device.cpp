@@ -9,7 +9,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "platform/capture_system.h"
+#include "platform/capture/capture_system.h"
 
 namespace orvanta::linux_capture {
 

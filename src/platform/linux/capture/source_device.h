@@ -20,9 +20,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/capture_device.h"
+#include "platform/capture/capture_device.h"
 #include "platform/linux/capture/capture_mode.h"
-#include "platform/pixel_buffer.h"
+#include "platform/capture/pixel_buffer.h"
 #include "runtime/clock.h"
 
 namespace orvanta::linux_capture {

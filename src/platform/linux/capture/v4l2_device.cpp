@@ -13,7 +13,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "platform/capture_system.h"
+#include "platform/capture/capture_system.h"
 #include "platform/linux/capture/video_node.h"
 
 namespace orvanta::linux_capture {

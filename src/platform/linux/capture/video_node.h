@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture_system.h"
+#include "platform/capture/capture_system.h"
 
 namespace orvanta::linux_capture {
 

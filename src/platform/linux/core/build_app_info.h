@@ -2,7 +2,7 @@
 // version and the update feed address (CMake cache variables).
 #pragma once
 
-#include "platform/app_info.h"
+#include "platform/core/app_info.h"
 
 namespace orvanta {
 

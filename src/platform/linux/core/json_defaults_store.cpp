@@ -5,7 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "platform/linux/core/posix_files.h"
 
 namespace orvanta {

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/defaults_store.h"
+#include "platform/core/defaults_store.h"
 
 namespace orvanta {
 

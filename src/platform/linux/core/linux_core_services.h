@@ -15,7 +15,7 @@
 #include "platform/linux/core/posix_file_system.h"
 #include "platform/linux/core/stdout_console.h"
 #include "platform/linux/core/xdg_app_paths.h"
-#include "platform/platform_services.h"
+#include "platform/core/platform_services.h"
 
 namespace orvanta {
 

@@ -1,7 +1,7 @@
 // MachineIdIdentity: reads the machine ID file each time it is asked.
 #include "platform/linux/core/machine_id_identity.h"
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "platform/linux/core/posix_files.h"
 
 namespace orvanta {

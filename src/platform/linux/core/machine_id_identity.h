@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/device_identity.h"
+#include "platform/core/device_identity.h"
 
 namespace orvanta {
 

@@ -7,7 +7,7 @@
 // known-answer tests and must never be called twice with one key and nonce.
 #pragma once
 
-#include "platform/crypto.h"
+#include "platform/core/crypto.h"
 
 namespace orvanta {
 

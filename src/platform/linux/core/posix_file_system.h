@@ -2,7 +2,7 @@
 // O_APPEND, atomic replacement by write, fsync and rename.
 #pragma once
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 
 namespace orvanta {
 

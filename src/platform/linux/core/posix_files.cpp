@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 
 namespace orvanta::posix {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/secure_bytes.h"
+#include "platform/core/secure_bytes.h"
 
 namespace orvanta::posix {
 

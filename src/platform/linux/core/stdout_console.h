@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "platform/console.h"
+#include "platform/core/console.h"
 
 namespace orvanta {
 

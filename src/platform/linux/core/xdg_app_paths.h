@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/app_paths.h"
+#include "platform/core/app_paths.h"
 
 namespace orvanta {
 

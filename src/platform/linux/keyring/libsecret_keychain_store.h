@@ -22,8 +22,8 @@
 #include <span>
 #include <string>
 
-#include "platform/keychain_store.h"
-#include "platform/presence_authenticator.h"
+#include "platform/keyring/keychain_store.h"
+#include "platform/keyring/presence_authenticator.h"
 
 namespace orvanta {
 

@@ -7,7 +7,7 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/recycling_input_pool.h"
+#include "platform/model/recycling_input_pool.h"
 
 namespace orvanta {
 

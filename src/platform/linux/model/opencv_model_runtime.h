@@ -10,8 +10,8 @@
 //   services.modelRuntime = &runtime;
 #pragma once
 
-#include "platform/app_paths.h"
-#include "platform/model_runtime.h"
+#include "platform/core/app_paths.h"
+#include "platform/model/model_runtime.h"
 
 namespace orvanta {
 

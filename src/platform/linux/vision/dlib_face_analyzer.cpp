@@ -12,7 +12,7 @@
 #include <dlib/opencv/cv_image.h>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/imaging.h"
+#include "platform/imaging/imaging.h"
 #include "platform/linux/vision/capture_quality.h"
 #include "platform/linux/vision/face_landmark_layout.h"
 #include "platform/linux/vision/head_pose.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/face_analyzer.h"
+#include "platform/vision/face_analyzer.h"
 
 namespace orvanta {
 

@@ -15,7 +15,7 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "platform/face_landmarks.h"
+#include "platform/vision/face_landmarks.h"
 
 namespace orvanta {
 

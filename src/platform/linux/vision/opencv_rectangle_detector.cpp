@@ -8,7 +8,7 @@
 #include <optional>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/face_analyzer.h"
+#include "platform/vision/face_analyzer.h"
 #include "platform/linux/vision/dlib_face_analyzer.h"
 
 namespace orvanta {

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/rectangle_detection.h"
+#include "platform/imaging/image.h"
+#include "platform/vision/rectangle_detection.h"
 
 namespace orvanta {
 

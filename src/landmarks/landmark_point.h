@@ -1,0 +1,22 @@
+// One landmark point of a face, tagged with its region and place in it.
+//
+// Points are in pixels of the analysed image, origin top-left, y downwards.
+// The liveness analysis matches points across frames by (region, indexInRegion).
+//
+//   for (const LandmarkPoint& p : LandmarkGeometry::extractLandmarkPoints(*face.landmarks, face.imageSize))
+//       if (p.region == LandmarkRegion::nose) noseXs.push_back(p.point.x);
+#pragma once
+
+#include <opencv2/core/types.hpp>
+
+#include "landmarks/landmark_region.h"
+
+namespace orvanta {
+
+struct LandmarkPoint {
+    cv::Point2d point;        // image pixels, top-left origin
+    LandmarkRegion region;
+    int indexInRegion = 0;    // 0-based position in the region's point list
+};
+
+}  // namespace orvanta

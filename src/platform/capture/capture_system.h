@@ -1,0 +1,61 @@
+// The machine's cameras: whether Orvanta may use them, which one to use, and sessions to run them.
+//
+// The camera manager gets one CaptureSystem at construction. On a start it
+// asks for the authorisation (and, when undecided, for access), picks the
+// front camera or else any camera, opens an input on it and configures a
+// session made here:
+//
+//   switch (capture.authorizationStatus()) { ... }
+//   auto device = capture.defaultFrontCamera();
+//   if (!device) device = capture.defaultVideoDevice();
+//   auto input = capture.openInput(device);          // throws CaptureError
+//
+// The Linux backend reads V4L2 cameras through OpenCV, or replays a video file
+// or an image sequence in place of a camera (platform/linux/capture).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/capture/capture_device.h"
+#include "platform/capture/capture_session.h"
+
+namespace orvanta {
+
+enum class CaptureAuthorizationStatus {
+    notDetermined,  // the user was never asked
+    restricted,     // policy forbids it
+    denied,         // the user (or the device's permissions) said no
+    authorized,
+};
+
+// Opening a device failed; what() says why.
+class CaptureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CaptureSystem {
+public:
+    virtual ~CaptureSystem() = default;
+
+    // Any thread.
+    virtual CaptureAuthorizationStatus authorizationStatus() = 0;
+    // Asks the user for access; `completion` gets the answer, on any thread.
+    virtual void requestAccess(std::function<void(bool granted)> completion) = 0;
+
+    // The built-in camera that faces the user, or nullptr.
+    virtual std::shared_ptr<CaptureDevice> defaultFrontCamera() = 0;
+    // Any camera, or nullptr when the machine has none.
+    virtual std::shared_ptr<CaptureDevice> defaultVideoDevice() = 0;
+
+    // Opens `device` for capture; throws CaptureError when it cannot be opened.
+    virtual std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device) = 0;
+
+    // A new, unconfigured session.
+    virtual std::shared_ptr<CaptureSession> makeSession() = 0;
+};
+
+}  // namespace orvanta

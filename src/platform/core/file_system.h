@@ -1,0 +1,65 @@
+// Files: folders, existence, append-only handles, whole-file reads and atomic writes.
+//
+// The log appends through an AppendFile; the face file is read whole and
+// replaced atomically, so it always holds either the old or the new content.
+//
+//   FileSystem& fs = required(platform().fileSystem, "FileSystem");
+//   fs.createDirectories(dir);                       // errors are the caller's to ignore
+//   if (!fs.exists(file)) fs.createFile(file);
+//   std::unique_ptr<AppendFile> log = fs.openForAppend(file);
+//   if (log) log->write(bytesOf(line));
+//   fs.writeAtomically(faceFile, blob);              // throws FileSystemError
+//
+// Implementations are safe to call from any thread; one AppendFile is used by
+// one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+
+#include "platform/core/secure_bytes.h"
+
+namespace orvanta {
+
+// A failed read or write; what() names the file and the system's reason.
+class FileSystemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file opened for writing at its end. It stays attached to the file it
+// opened: removing or renaming that file does not move it to a new one.
+class AppendFile {
+public:
+    virtual ~AppendFile() = default;
+    // Appends all of `bytes`; false when the system refused (a full disk, an I/O error).
+    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Creates `dir` and any missing parents; true when it exists as a folder afterwards.
+    virtual bool createDirectories(const std::filesystem::path& dir) = 0;
+    virtual bool exists(const std::filesystem::path& path) const = 0;
+    // Creates an empty file when nothing is at `path`; never truncates. True when a
+    // file is there afterwards.
+    virtual bool createFile(const std::filesystem::path& path) = 0;
+    // Opens an existing file for appending; nullptr when it is missing or cannot be opened.
+    virtual std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) = 0;
+    // The whole content of the file; throws FileSystemError when it cannot be read.
+    virtual Bytes read(const std::filesystem::path& path) const = 0;
+    // Replaces the file's content in one step: the new bytes go to a temporary file
+    // in the same folder, which is flushed to disk and renamed over `path`. Throws
+    // FileSystemError (the folder missing, no space, no permission); the old file
+    // is then untouched.
+    virtual void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
+    // Removes the file at `path`; true when one was removed.
+    virtual bool remove(const std::filesystem::path& path) = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,216 @@
+// The libsecret keyring backend against a real gnome-keyring daemon (run
+// through run_with_keyring.sh, which starts one on a private bus).
+#include "platform/linux/keyring/libsecret_keychain_store.h"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <map>
+
+#include "platform/linux/core/openssl_crypto.h"
+#include "platform/linux/core/posix_file_system.h"
+#include "platform/core/platform_services.h"
+#include "security/keychain.h"
+#include "security/secure_credential_manager.h"
+#include "support/fakes/fake_app_paths.h"
+#include "support/fakes/fake_presence_authenticator.h"
+#include "support/scoped_platform_services.h"
+#include "support/temporary_directory.h"
+
+namespace orvanta {
+namespace {
+
+using testing::FakePresenceAuthenticator;
+
+const KeychainItemRef sessionKeyItem{"org.orvanta.Orvanta", "sessionKey"};
+const KeychainItemRef passwordItem{"org.orvanta.Orvanta", "encryptedPassword"};
+
+std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
+
+// What the keyring itself holds for an item, read past the backend.
+std::vector<std::map<std::string, std::string>> storedAttributes(const KeychainItemRef& item) {
+    GHashTable* query = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(query, const_cast<char*>("service"), const_cast<char*>(item.service.c_str()));
+    g_hash_table_insert(query, const_cast<char*>("account"), const_cast<char*>(item.account.c_str()));
+    GError* error = nullptr;
+    GList* found = secret_password_searchv_sync(nullptr, query, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(query);
+    EXPECT_EQ(error, nullptr);
+    if (error != nullptr) g_error_free(error);
+    std::vector<std::map<std::string, std::string>> result;
+    for (GList* l = found; l != nullptr; l = l->next) {
+        GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(l->data));
+        std::map<std::string, std::string> entry;
+        GHashTableIter it;
+        gpointer key = nullptr;
+        gpointer value = nullptr;
+        g_hash_table_iter_init(&it, attributes);
+        while (g_hash_table_iter_next(&it, &key, &value)) {
+            entry[static_cast<const char*>(key)] = static_cast<const char*>(value);
+        }
+        g_hash_table_unref(attributes);
+        result.push_back(entry);
+    }
+    g_list_free_full(found, g_object_unref);
+    return result;
+}
+
+class LibsecretKeychainStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.remove(sessionKeyItem);
+        store.remove(passwordItem);
+    }
+    void TearDown() override {
+        store.remove(sessionKeyItem);
+        store.remove(passwordItem);
+    }
+    PlatformServices services() {
+        PlatformServices s;
+        s.keychain = &store;
+        s.presence = &presence;
+        s.crypto = &crypto;
+        s.fileSystem = &fileSystem;
+        s.paths = &paths;
+        return s;
+    }
+
+    FakePresenceAuthenticator presence;
+    LibsecretKeychainStore store{presence};
+    OpenSslCrypto crypto;
+    PosixFileSystem fileSystem;
+    testing::TemporaryDirectory temp;
+    testing::FakeAppPaths paths;
+    testing::ScopedPlatformServices scope{services()};
+};
+
+TEST_F(LibsecretKeychainStoreTest, MissingItem) {
+    EXPECT_EQ(store.copyMatching(passwordItem, false, std::nullopt).status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(store.copyMatching(passwordItem, true, std::nullopt).status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(store.update(passwordItem, bytes("x")), KeychainStatus::itemNotFound);
+    EXPECT_EQ(store.remove(passwordItem), KeychainStatus::itemNotFound);
+}
+
+TEST_F(LibsecretKeychainStoreTest, AddReadAndDuplicate) {
+    const std::vector<std::uint8_t> value{0x00, 0x01, 0xff, 0x00, 0x7f, 0x80};  // binary, with zero bytes
+    ASSERT_EQ(store.add(passwordItem, value, ItemProtection::whenUnlockedThisDeviceOnly), KeychainStatus::success);
+    EXPECT_EQ(store.copyMatching(passwordItem, false, std::nullopt).status, KeychainStatus::success);
+    KeychainCopyResult read = store.copyMatching(passwordItem, true, std::nullopt);
+    ASSERT_EQ(read.status, KeychainStatus::success);
+    ASSERT_TRUE(read.data);
+    EXPECT_EQ(std::vector<std::uint8_t>(read.data->begin(), read.data->end()), value);
+    EXPECT_EQ(store.add(passwordItem, value, ItemProtection::whenUnlockedThisDeviceOnly), KeychainStatus::duplicateItem);
+    EXPECT_EQ(storedAttributes(passwordItem).size(), 1u);
+    EXPECT_EQ(presence.calls(), 0u);
+}
+
+TEST_F(LibsecretKeychainStoreTest, ItemsCarryTheSchemaAndTheirProtection) {
+    ASSERT_EQ(store.add(sessionKeyItem, bytes("k"), ItemProtection::userPresence), KeychainStatus::success);
+    ASSERT_EQ(store.add(passwordItem, bytes("p"), ItemProtection::whenUnlockedThisDeviceOnly), KeychainStatus::success);
+    auto key = storedAttributes(sessionKeyItem);
+    ASSERT_EQ(key.size(), 1u);
+    EXPECT_EQ(key[0]["xdg:schema"], "org.orvanta.Orvanta.Item");
+    EXPECT_EQ(key[0]["service"], "org.orvanta.Orvanta");
+    EXPECT_EQ(key[0]["account"], "sessionKey");
+    EXPECT_EQ(key[0]["protection"], "userPresence");
+    auto password = storedAttributes(passwordItem);
+    ASSERT_EQ(password.size(), 1u);
+    EXPECT_EQ(password[0]["protection"], "whenUnlockedThisDeviceOnly");
+}
+
+TEST_F(LibsecretKeychainStoreTest, SaveTwiceKeepsOneItemWithTheSecondValueAndTheFirstProtection) {
+    Keychain::save("sessionKey", bytes("first"), Keychain::makeAccessControl());
+    Keychain::save("sessionKey", bytes("second"));
+    auto attributes = storedAttributes(sessionKeyItem);
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(attributes[0]["protection"], "userPresence");
+    EXPECT_EQ(textOf(Keychain::readData("sessionKey", AuthenticationContext{"reason"})), "second");
+}
+
+TEST_F(LibsecretKeychainStoreTest, PresenceProtectedReadRunsTheAuthenticator) {
+    Keychain::save("sessionKey", bytes("the key"), Keychain::makeAccessControl());
+    EXPECT_TRUE(Keychain::exists("sessionKey"));
+    EXPECT_EQ(presence.calls(), 0u);  // a presence test never asks
+
+    EXPECT_EQ(textOf(Keychain::readData("sessionKey", AuthenticationContext{"오르반이 묻습니다"})), "the key");
+    EXPECT_EQ(presence.reasons(), std::vector<std::string>{"오르반이 묻습니다"});
+
+    presence.queue(PresenceOutcome::cancelled);
+    EXPECT_EQ(store.copyMatching(sessionKeyItem, true, "again").status, KeychainStatus::userCanceled);
+    presence.queue(PresenceOutcome::failed);
+    EXPECT_EQ(store.copyMatching(sessionKeyItem, true, "again").status, KeychainStatus::authFailed);
+    presence.queue(PresenceOutcome::cancelled);
+    try {
+        Keychain::readData("sessionKey", AuthenticationContext{"again"});
+        ADD_FAILURE();
+    } catch (const KeychainError& error) {
+        EXPECT_STREQ(error.what(), "Authentication was cancelled or failed.");
+    }
+}
+
+TEST_F(LibsecretKeychainStoreTest, UnprotectedReadNeverAsks) {
+    Keychain::save("encryptedPassword", bytes("sealed"));
+    EXPECT_EQ(textOf(Keychain::readData("encryptedPassword")), "sealed");
+    EXPECT_EQ(presence.calls(), 0u);
+}
+
+TEST_F(LibsecretKeychainStoreTest, DeleteRemovesTheItemAndAMissingOneIsFine) {
+    Keychain::save("encryptedPassword", bytes("sealed"));
+    Keychain::deleteItem("encryptedPassword");
+    EXPECT_FALSE(Keychain::exists("encryptedPassword"));
+    EXPECT_TRUE(storedAttributes(passwordItem).empty());
+    EXPECT_NO_THROW(Keychain::deleteItem("encryptedPassword"));
+    try {
+        Keychain::readData("encryptedPassword");
+        ADD_FAILURE();
+    } catch (const KeychainError& error) {
+        EXPECT_STREQ(error.what(), "Keychain item not found.");
+    }
+}
+
+TEST_F(LibsecretKeychainStoreTest, ItemsOfAnotherServiceAreNotTouched) {
+    const KeychainItemRef other{"org.example.Other", "sessionKey"};
+    ASSERT_EQ(store.add(other, bytes("theirs"), ItemProtection::whenUnlockedThisDeviceOnly), KeychainStatus::success);
+    EXPECT_FALSE(Keychain::exists("sessionKey"));
+    Keychain::deleteItem("sessionKey");
+    EXPECT_EQ(store.copyMatching(other, false, std::nullopt).status, KeychainStatus::success);
+    EXPECT_EQ(store.remove(other), KeychainStatus::success);
+}
+
+TEST_F(LibsecretKeychainStoreTest, TheSessionOpensOnTheRealKeyring) {
+    namespace SCM = SecureCredentialManager;
+    paths.dataDir = temp.path() / "Orvanta";
+    SCM::setSessionKey(std::nullopt);
+
+    // First use: the key item is made behind user presence, then read back through one confirmation.
+    SCM::unlockSession("reason");
+    EXPECT_TRUE(SCM::isUnlocked());
+    EXPECT_EQ(presence.calls(), 1u);
+    auto attributes = storedAttributes(sessionKeyItem);
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(attributes[0]["protection"], "userPresence");
+
+    // The sealed password goes in unprotected and comes back without a confirmation.
+    Keychain::save(Keychain::encryptedPasswordAccount, SCM::encrypt(bytesOf("hunter2")));
+    EXPECT_EQ(textOf(SCM::loadPassword()), "hunter2");
+    EXPECT_EQ(presence.calls(), 1u);
+
+    // Locked again, a cancelled confirmation leaves it locked; the next one opens it with the same key.
+    SCM::setSessionKey(std::nullopt);
+    presence.queue(PresenceOutcome::cancelled);
+    try {
+        SCM::unlockSession("reason");
+        ADD_FAILURE();
+    } catch (const KeychainError& error) {
+        EXPECT_STREQ(error.what(), "Authentication was cancelled or failed.");
+    }
+    EXPECT_FALSE(SCM::isUnlocked());
+    SCM::unlockSession("reason");
+    EXPECT_EQ(textOf(SCM::loadPassword()), "hunter2");
+    EXPECT_EQ(storedAttributes(sessionKeyItem).size(), 1u);
+    SCM::setSessionKey(std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvanta
