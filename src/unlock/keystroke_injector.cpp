@@ -72,7 +72,10 @@ void typePassword(std::span<const std::uint8_t> password, const StillValid& stil
     const std::optional<SecureUtf16> text = decodeUtf8(password);
     if (!text) fail(KeystrokeError::Kind::eventCreationFailed);
 
-    const std::unique_ptr<KeyboardEventSource> source = poster().createSource();
+    // No keyboard backend could be set up: there is nothing to make events with.
+    KeyboardEventPoster* keyboard = platform().keyboard;
+    if (keyboard == nullptr) fail(KeystrokeError::Kind::eventCreationFailed);
+    const std::unique_ptr<KeyboardEventSource> source = keyboard->createSource();
     if (!source) fail(KeystrokeError::Kind::eventCreationFailed);
     // Refuse a password the layout cannot type before touching the field, so
     // that it is never left holding half of it.

@@ -243,6 +243,14 @@ TEST_F(KeystrokeInjectorTest, AKeyboardThatCannotBeOpenedFailsBeforeAnyEvent) {
     EXPECT_TRUE(keyboard.log().empty());
 }
 
+TEST_F(KeystrokeInjectorTest, WithoutAKeyboardBackendTypingFailsAsAnEventThatCannotBeMade) {
+    PlatformServices withoutKeyboard = services;
+    withoutKeyboard.keyboard = nullptr;
+    testing::ScopedPlatformServices inner(withoutKeyboard);
+    EXPECT_EQ(type("pw"), Kind::eventCreationFailed);
+    EXPECT_EQ(stillValid.calls, 0u);
+}
+
 TEST_F(KeystrokeInjectorTest, APasswordTheLayoutCannotTypeFailsBeforeTheFieldIsTouched) {
     keyboard.setUntypable(u"\u20AC");
     // The euro sign sits in the second chunk: nothing at all is sent, not even the clearing keys.

@@ -63,6 +63,7 @@ std::unique_ptr<UinputKeyboardEventPoster> UinputKeyboardEventPoster::open(const
     const std::unique_ptr<libevdev, EvdevRelease> prototype(libevdev_new());
     if (!prototype) return nullptr;
     libevdev_set_name(prototype.get(), "Orvanta virtual keyboard");
+    libevdev_set_id_bustype(prototype.get(), BUS_VIRTUAL);
     libevdev_enable_event_type(prototype.get(), EV_KEY);
     for (unsigned code = firstUinputKey; code <= lastUinputKey; ++code) {
         libevdev_enable_event_code(prototype.get(), EV_KEY, code, nullptr);

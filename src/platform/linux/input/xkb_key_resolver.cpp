@@ -52,6 +52,27 @@ bool isTypableCharacter(char32_t character) {
     return character >= 0x20 && !(character >= 0x7F && character <= 0x9F) && character <= 0x10FFFF;
 }
 
+// Calls `visit` with each code point of `text`; false (after visiting the
+// code points before it) at an unpaired surrogate.
+template <class Visit>
+bool forEachCodePoint(std::u16string_view text, Visit&& visit) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            const char32_t high = unit - 0xD800;
+            const char32_t low = text[i + 1] - 0xDC00;
+            ++i;
+            if (!visit(static_cast<char32_t>(0x10000 + (high << 10) + low))) return false;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        } else if (!visit(static_cast<char32_t>(unit))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 XkbKeyResolver::XkbKeyResolver(xkb_keymap* keymap, XkbLockState locks, KeycodeRange sendable) {
