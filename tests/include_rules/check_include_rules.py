@@ -15,6 +15,7 @@ a backend, Qt in a Qt-free library, Qt and GLib in one file). The rules:
   pam            PAM only in platform/linux/keyring/
   input          X11, xkbcommon and libevdev only in platform/linux/input/
   qt-and-glib    no file includes both Qt and GLib (their keywords collide)
+  build-facts    the generated build_facts.h only from .cpp files, never a header
 
 Usage: check_include_rules.py <src folder>
 Prints one line per broken rule, "<file>:<line>: [<rule>] ...", and exits 1;
@@ -27,6 +28,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inl"}
+HEADER_SUFFIXES = (".h", ".hpp", ".inl")
 
 SUBSYSTEMS = ("core", "camera", "landmarks", "recognition", "security", "liveness", "unlock", "enrollment",
               "menubar")
@@ -39,6 +41,7 @@ DLIB_HEADER = re.compile(r"^dlib/")
 PAM_HEADER = re.compile(r"^security/(_?pam_|openpam)|^pam_\w+\.h$")
 INPUT_HEADER = re.compile(r"^(X11|xkbcommon|libevdev(-[\d.]+)?)/")
 BACKEND_HEADER = re.compile(r"^platform/linux/")
+BUILD_FACTS_HEADER = re.compile(r"^build_facts\.h$")
 
 
 @dataclass(frozen=True)
@@ -48,15 +51,20 @@ class Rule:
     matches: re.Pattern       # which include paths it governs
     allowed: tuple = ()       # folders (relative to src/, ending in "/") that alone may include them
     forbidden: tuple = ()     # or else: folders that may not include them
+    sources_only: bool = False  # or else: only .cpp files may include them, anywhere
 
     def breaks(self, file: str, include: str) -> bool:
         if not self.matches.search(include):
             return False
+        if self.sources_only:
+            return file.endswith(HEADER_SUFFIXES)
         if self.forbidden:
             return any(file.startswith(folder) for folder in self.forbidden)
         return not any(file.startswith(folder) for folder in self.allowed)
 
     def describe(self) -> str:
+        if self.sources_only:
+            return f"{self.what} in a header; only .cpp files include it"
         if self.forbidden:
             return f"{self.what} in a subsystem (" + ", ".join(self.forbidden) + ")"
         return f"{self.what} outside " + ", ".join(self.allowed)
@@ -72,6 +80,7 @@ RULES = (
     Rule("dlib", "a dlib header", DLIB_HEADER, ("platform/linux/vision/",)),
     Rule("pam", "a PAM header", PAM_HEADER, ("platform/linux/keyring/",)),
     Rule("input", "an X11, xkbcommon or libevdev header", INPUT_HEADER, ("platform/linux/input/",)),
+    Rule("build-facts", "the generated build facts", BUILD_FACTS_HEADER, sources_only=True),
 )
 
 

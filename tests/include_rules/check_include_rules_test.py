@@ -31,7 +31,7 @@ CLEAN_TREE = {
     "ui/panel_view.cpp": ["<QWidget>", "<QtWidgets/QLabel>", '"menubar/panel_status.h"'],
     "menubar/panel_status.h": ["<queue>", "<optional>"],
     "security/keychain.h": ['"platform/core/app_info.h"', "<string>"],
-    "security/keychain.cpp": ['"security/keychain.h"', '"keychain.h"'],
+    "security/keychain.cpp": ['"security/keychain.h"', '"keychain.h"', '"build_facts.h"'],
     "recognition/globals.h": ["<opencv2/core.hpp>", "<quadmath.h>"],
 }
 
@@ -65,6 +65,8 @@ VIOLATIONS = [
     ("platform/linux/session/x11_idle.cpp", "<X11/Xlib.h>", "input"),
     ("ui/key_names.cpp", "<xkbcommon/xkbcommon.h>", "input"),
     ("platform/linux/keyring/typing.cpp", "<libevdev/libevdev.h>", "input"),
+    ("security/keychain.h", '"build_facts.h"', "build-facts"),
+    ("platform/linux/core/build_app_info.h", '"build_facts.h"', "build-facts"),
 ]
 
 
