@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "build_facts.h"
 #include "camera/frame_publisher.h"
 #include "core/app_log.h"
 #include "runtime/background.h"
@@ -20,7 +21,7 @@ constexpr int requestedHeight = 720;
 // The one place the camera writes to the application log.
 void logCameraEvent(const std::string& message) { AppLog::log(message); }
 
-std::string sessionQueueLabel() { return std::string(ORVANTA_BUNDLE_ID) + ".camera.session"; }
+std::string sessionQueueLabel() { return std::string(BuildFacts::bundleIdentifier) + ".camera.session"; }
 
 }  // namespace
 

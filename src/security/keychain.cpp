@@ -1,9 +1,12 @@
 // Keyring item operations on the installed KeychainStore.
 #include "security/keychain.h"
 
+#include "build_facts.h"
 #include "platform/core/platform_services.h"
 
 namespace orvanta::Keychain {
+
+const char* const service = BuildFacts::bundleIdentifier;
 
 namespace {
 

@@ -34,7 +34,8 @@ struct AuthenticationContext {
 
 namespace Keychain {
 
-inline constexpr const char* service = ORVANTA_BUNDLE_ID;
+// The bundle identifier of this build.
+extern const char* const service;
 inline constexpr const char* sessionKeyAccount = "sessionKey";
 inline constexpr const char* encryptedPasswordAccount = "encryptedPassword";
 

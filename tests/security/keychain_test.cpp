@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_facts.h"
 #include "platform/core/platform_services.h"
 #include "support/fakes/fake_keychain_store.h"
 #include "support/fakes/fake_presence_authenticator.h"
@@ -220,9 +221,9 @@ TEST_F(KeychainTest, AccessControlFailureTexts) {
 }
 
 TEST_F(KeychainTest, QueriesUseTheBundleIdentifierAsService) {
-    EXPECT_STREQ(Keychain::service, "org.orvanta.Orvanta");
+    EXPECT_STREQ(Keychain::service, BuildFacts::bundleIdentifier);
     Keychain::save("encryptedPassword", bytes("x"));
-    EXPECT_TRUE(keychain.item("encryptedPassword"));  // the fake looks under org.orvanta.Orvanta
+    EXPECT_TRUE(keychain.item("encryptedPassword"));  // the fake looks under the bundle identifier
 }
 
 }  // namespace

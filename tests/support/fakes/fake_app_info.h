@@ -7,12 +7,14 @@ namespace orvanta::testing {
 
 class FakeAppInfo final : public AppInfo {
 public:
+    FakeAppInfo();
+
     std::string bundleIdentifier() const override { return bundleId; }
     std::string shortVersion() const override { return version; }
     std::string buildVersion() const override { return build; }
     std::optional<std::string> updateFeedAddress() const override { return feed; }
 
-    std::string bundleId = "org.orvanta.Orvanta";
+    std::string bundleId;  // this build's bundle identifier unless a test sets another
     std::string version = "1.2.3";
     std::string build = "1.2.3";
     std::optional<std::string> feed;

@@ -1,7 +1,11 @@
 // The in-memory keyring of the tests.
 #include "support/fakes/fake_keychain_store.h"
 
+#include "build_facts.h"
+
 namespace orvanta::testing {
+
+const char* const FakeKeychainStore::defaultService = BuildFacts::bundleIdentifier;
 
 std::optional<OSStatus> FakeKeychainStore::scripted(Op op) {
     auto& queue = scripts_[op];

@@ -69,7 +69,8 @@ public:
     std::vector<Call> calls() const;
     void clearCalls();
 
-    static constexpr const char* defaultService = "org.orvanta.Orvanta";
+    // The bundle identifier of this build, the service Keychain uses.
+    static const char* const defaultService;
 
 private:
     using Key = std::pair<std::string, std::string>;

@@ -1,5 +1,5 @@
 // AppInfo from what the build compiled in: the bundle identifier, the project's
-// version and the update feed address (CMake cache variables).
+// version and the update feed address (the generated build_facts.h).
 #pragma once
 
 #include "platform/core/app_info.h"

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "build_facts.h"
+
 namespace orvanta {
 
 namespace {
@@ -65,9 +67,10 @@ XdgAppPaths::Environment XdgAppPaths::Environment::ofThisProcess() {
     if (!env.home || env.home->empty()) env.home = passwordDatabaseHome();
     std::error_code ec;
     env.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    env.buildTree = std::filesystem::weakly_canonical(ORVANTA_BUILD_TREE, ec);
-    if (ec) env.buildTree = ORVANTA_BUILD_TREE;
-    env.sourceResources = ORVANTA_SOURCE_RESOURCES;
+    env.buildTree = std::filesystem::weakly_canonical(BuildFacts::buildTree, ec);
+    if (ec) env.buildTree = BuildFacts::buildTree;
+    env.sourceResources = BuildFacts::sourceResources;
+    env.installResources = BuildFacts::installResources;
     return env;
 }
 
@@ -80,8 +83,7 @@ XdgAppPaths::XdgAppPaths(Environment env) {
     if (isInside(env.executable, env.buildTree)) {
         resourceDirectory_ = env.sourceResources;
     } else {
-        // <prefix>/bin/orvanta → <prefix>/share/orvanta
-        resourceDirectory_ = (env.executable.parent_path().parent_path() / "share" / "orvanta").lexically_normal();
+        resourceDirectory_ = env.installResources;
     }
 }
 

@@ -4,7 +4,7 @@
 //   data folder      $XDG_DATA_HOME/Orvanta    (default ~/.local/share/Orvanta)
 //   settings file    $XDG_CONFIG_HOME/orvanta/defaults.json (default ~/.config/orvanta/)
 //   resources        <source tree>/resources when the program runs from the build
-//                    tree, else <prefix>/share/orvanta beside the installed program
+//                    tree, else <prefix>/share/orvanta of the install prefix it was built for
 //
 // An XDG variable counts only when it holds an absolute path. The environment
 // is read once, when the paths are made:
@@ -30,6 +30,7 @@ public:
         std::filesystem::path executable;     // the running program
         std::filesystem::path buildTree;      // the build folder this program was compiled in
         std::filesystem::path sourceResources;  // the resources folder of the source tree
+        std::filesystem::path installResources;  // <prefix>/share/orvanta of the install
 
         static Environment ofThisProcess();
     };

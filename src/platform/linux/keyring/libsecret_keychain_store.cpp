@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "build_facts.h"
 #include "platform/linux/keyring/keyring_status.h"
 
 namespace orvanta {
@@ -21,7 +22,7 @@ const SecretSchema& itemSchema() {
     static const SecretSchema schema = [] {
         SecretSchema s;
         std::memset(&s, 0, sizeof s);
-        s.name = LibsecretKeychainStore::schemaName;
+        s.name = LibsecretKeychainStore::schemaName();
         s.flags = SECRET_SCHEMA_NONE;
         s.attributes[0] = {serviceKey, SECRET_SCHEMA_ATTRIBUTE_STRING};
         s.attributes[1] = {accountKey, SECRET_SCHEMA_ATTRIBUTE_STRING};
@@ -127,6 +128,11 @@ ValuePtr secretValue(std::span<const std::uint8_t> value) {
 }  // namespace
 
 LibsecretKeychainStore::LibsecretKeychainStore(PresenceAuthenticator& presence) : presence_(presence) {}
+
+const char* LibsecretKeychainStore::schemaName() {
+    static const std::string name = std::string(BuildFacts::bundleIdentifier) + ".Item";
+    return name.c_str();
+}
 
 const char* LibsecretKeychainStore::protectionAttribute(ItemProtection protection) {
     switch (protection) {

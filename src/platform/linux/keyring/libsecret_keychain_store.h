@@ -42,7 +42,8 @@ public:
 
     // The schema's name and the value of the `protection` attribute, for
     // tools and tests that look at the keyring from outside.
-    static constexpr const char* schemaName = "org.orvanta.Orvanta.Item";
+    // The schema is "<bundle identifier>.Item".
+    static const char* schemaName();
     static const char* protectionAttribute(ItemProtection protection);
 
 private:

@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "build_facts.h"
 #include "platform/linux/core/build_app_info.h"
 
 namespace orvanta {
@@ -10,11 +11,11 @@ namespace {
 
 TEST(BuildAppInfoTest, CarriesTheBuildsIdentity) {
     BuildAppInfo info;
-    EXPECT_EQ(info.bundleIdentifier(), ORVANTA_EXPECTED_BUNDLE_ID);
-    EXPECT_EQ(info.buildVersion(), ORVANTA_EXPECTED_VERSION);
+    EXPECT_EQ(info.bundleIdentifier(), BuildFacts::bundleIdentifier);
+    EXPECT_EQ(info.buildVersion(), BuildFacts::buildVersion);
     EXPECT_TRUE(std::regex_match(info.shortVersion(), std::regex(R"(\d+\.\d+\.\d+)"))) << info.shortVersion();
     EXPECT_EQ(info.buildVersion().rfind(info.shortVersion(), 0), 0u);
-    const std::string feed = ORVANTA_EXPECTED_FEED;
+    const std::string feed = BuildFacts::updateFeedAddress;
     if (feed.empty()) {
         EXPECT_EQ(info.updateFeedAddress(), std::nullopt);
     } else {

@@ -1,6 +1,7 @@
 // XdgAppPaths: the XDG variables, their fallbacks and the resource folder.
 #include <gtest/gtest.h>
 
+#include "build_facts.h"
 #include "platform/linux/core/xdg_app_paths.h"
 #include "support/temporary_directory.h"
 
@@ -15,6 +16,7 @@ Env homeOnly() {
     env.executable = "/usr/bin/orvanta";
     env.buildTree = "/src/orvanta/build/default";
     env.sourceResources = "/src/orvanta/resources";
+    env.installResources = "/usr/local/share/orvanta";
     return env;
 }
 
@@ -65,10 +67,10 @@ TEST(XdgAppPathsTest, ResourcesComeFromTheSourceTreeWhenRunFromTheBuildTree) {
     EXPECT_EQ(XdgAppPaths(env).resourceDirectory(), std::filesystem::path("/src/orvanta/resources"));
 
     env.executable = "/src/orvanta/build/default-other/orvanta";  // a sibling, not inside
-    EXPECT_EQ(XdgAppPaths(env).resourceDirectory(), std::filesystem::path("/src/orvanta/build/share/orvanta"));
+    EXPECT_EQ(XdgAppPaths(env).resourceDirectory(), std::filesystem::path("/usr/local/share/orvanta"));
 
-    env.executable = "/opt/orvanta/bin/orvanta";
-    EXPECT_EQ(XdgAppPaths(env).resourceDirectory(), std::filesystem::path("/opt/orvanta/share/orvanta"));
+    env.executable = "/usr/local/bin/orvanta";
+    EXPECT_EQ(XdgAppPaths(env).resourceDirectory(), std::filesystem::path("/usr/local/share/orvanta"));
 }
 
 TEST(XdgAppPathsTest, ResourceLookupFindsOnlyExistingFiles) {
@@ -90,9 +92,13 @@ TEST(XdgAppPathsTest, ResourceLookupFindsOnlyExistingFiles) {
 TEST(XdgAppPathsTest, ThisTestRunsFromTheBuildTree) {
     const Env env = Env::ofThisProcess();
     EXPECT_FALSE(env.executable.empty());
+    EXPECT_EQ(env.sourceResources, std::filesystem::path(BuildFacts::sourceResources));
+    EXPECT_EQ(env.installResources, std::filesystem::path(BuildFacts::installResources));
     XdgAppPaths paths(env);
     EXPECT_EQ(paths.resourceDirectory(), env.sourceResources);
     EXPECT_EQ(paths.resourceDirectory().filename(), "resources");
+    EXPECT_TRUE(std::filesystem::is_directory(paths.resourceDirectory()));
+    EXPECT_EQ(env.installResources.filename(), "orvanta");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "build_facts.h"
 #include "platform/linux/core/openssl_crypto.h"
 #include "platform/linux/core/posix_file_system.h"
 #include "platform/core/platform_services.h"
@@ -22,8 +23,8 @@ namespace {
 
 using testing::FakePresenceAuthenticator;
 
-const KeychainItemRef sessionKeyItem{"org.orvanta.Orvanta", "sessionKey"};
-const KeychainItemRef passwordItem{"org.orvanta.Orvanta", "encryptedPassword"};
+const KeychainItemRef sessionKeyItem{BuildFacts::bundleIdentifier, "sessionKey"};
+const KeychainItemRef passwordItem{BuildFacts::bundleIdentifier, "encryptedPassword"};
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
@@ -110,8 +111,8 @@ TEST_F(LibsecretKeychainStoreTest, ItemsCarryTheSchemaAndTheirProtection) {
     ASSERT_EQ(store.add(passwordItem, bytes("p"), ItemProtection::whenUnlockedThisDeviceOnly), KeychainStatus::success);
     auto key = storedAttributes(sessionKeyItem);
     ASSERT_EQ(key.size(), 1u);
-    EXPECT_EQ(key[0]["xdg:schema"], "org.orvanta.Orvanta.Item");
-    EXPECT_EQ(key[0]["service"], "org.orvanta.Orvanta");
+    EXPECT_EQ(key[0]["xdg:schema"], std::string(BuildFacts::bundleIdentifier) + ".Item");
+    EXPECT_EQ(key[0]["service"], BuildFacts::bundleIdentifier);
     EXPECT_EQ(key[0]["account"], "sessionKey");
     EXPECT_EQ(key[0]["protection"], "userPresence");
     auto password = storedAttributes(passwordItem);
