@@ -39,7 +39,7 @@ public:
 
     // The user-facing camera errors.
     static constexpr const char* permissionMissingText =
-        "카메라 권한이 없습니다. 시스템 설정 > 개인정보 보호 및 보안 > 카메라에서 오르반을 켜 주세요.";
+        "카메라 권한이 없습니다. 사용자를 video 그룹에 추가한 뒤 다시 로그인해 주세요.";
     static constexpr const char* noCameraText = "카메라를 찾을 수 없습니다.";
     static constexpr const char* cannotOpenCameraText = "카메라를 열 수 없습니다.";
 

@@ -2,7 +2,10 @@
 #include "runtime/background_runner.h"
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace orvanta {
 
@@ -51,7 +54,14 @@ void ThreadPoolRunner::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        job();
+        // A failing job is reported and the worker takes the next one: nothing may end the process from here.
+        try {
+            job();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orvanta: a background job ended with %s: %s\n", typeid(error).name(), error.what());
+        } catch (...) {
+            std::fprintf(stderr, "orvanta: a background job ended with an unknown exception\n");
+        }
     }
 }
 

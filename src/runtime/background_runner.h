@@ -28,8 +28,9 @@ public:
 void installBackgroundRunner(BackgroundRunner* runner);
 BackgroundRunner& backgroundRunner();
 
-// A fixed set of worker threads sharing one FIFO. The destructor finishes the
-// queued jobs and joins the workers.
+// A fixed set of worker threads sharing one FIFO. A job that throws is reported
+// on standard error and its worker goes on. The destructor finishes the queued
+// jobs and joins the workers.
 class ThreadPoolRunner final : public BackgroundRunner {
 public:
     explicit ThreadPoolRunner(std::size_t threads);

@@ -1,9 +1,11 @@
 // SerialQueue: a single worker thread draining a FIFO of jobs.
 #include "runtime/serial_queue.h"
 
+#include <cstdio>
 #include <exception>
 #include <future>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace orvanta {
 
@@ -51,7 +53,15 @@ void SerialQueue::run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        job();
+        // A failing job is reported and the queue goes on: nothing may end the process from here.
+        try {
+            job();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orvanta: a job on %s ended with %s: %s\n", label_.c_str(), typeid(error).name(),
+                         error.what());
+        } catch (...) {
+            std::fprintf(stderr, "orvanta: a job on %s ended with an unknown exception\n", label_.c_str());
+        }
     }
 }
 

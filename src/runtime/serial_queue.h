@@ -28,6 +28,7 @@ public:
 
     const std::string& label() const { return label_; }
 
+    // A job that throws is reported on standard error; the queue goes on with the next.
     void async(std::function<void()> job);
     // Runs `job` on the queue and waits for it. Must not be called from the queue itself.
     // An exception thrown by the job is rethrown here.

@@ -19,6 +19,9 @@ using testing::FakeCaptureSystem;
 
 constexpr std::int64_t enrollmentToken = std::numeric_limits<std::int64_t>::min() + 1;
 
+// The text a user without camera access reads: on Linux, access comes with the video group.
+const std::string permissionText = "카메라 권한이 없습니다. 사용자를 video 그룹에 추가한 뒤 다시 로그인해 주세요.";
+
 class CameraManagerTest : public ::testing::Test {
 protected:
     // Starts the camera for `token` and lets the queued session start run.
@@ -149,7 +152,7 @@ TEST_P(DeniedPermissionTest, LeavesTheRunningSessionAloneButRecordsTheToken) {
     start(7);
 
     EXPECT_EQ(camera->permission().get(), CameraPermission::denied);
-    EXPECT_EQ(camera->errorMessage().get(), std::string(CameraManager::permissionMissingText));
+    EXPECT_EQ(camera->errorMessage().get(), permissionText);
     EXPECT_TRUE(camera->isRunning().get());
     EXPECT_TRUE(capture.session->isRunning());
     EXPECT_EQ(capture.session->stopCount, 0);
@@ -160,7 +163,7 @@ TEST_P(DeniedPermissionTest, NeverConfiguresAStoppedCamera) {
     capture.status = GetParam();
     start(4);
 
-    EXPECT_EQ(camera->errorMessage().get(), std::string(CameraManager::permissionMissingText));
+    EXPECT_EQ(camera->errorMessage().get(), permissionText);
     EXPECT_FALSE(camera->isRunning().get());
     EXPECT_FALSE(camera->isConfigured().get());
     EXPECT_EQ(capture.session->beginCount, 0);
@@ -198,7 +201,7 @@ TEST_F(CameraManagerTest, ARefusedRequestIsADenial) {
     start(1);
     EXPECT_EQ(capture.accessRequests, 1);
     EXPECT_EQ(camera->permission().get(), CameraPermission::denied);
-    EXPECT_EQ(camera->errorMessage().get(), std::string(CameraManager::permissionMissingText));
+    EXPECT_EQ(camera->errorMessage().get(), permissionText);
     EXPECT_FALSE(camera->isRunning().get());
 }
 
@@ -290,7 +293,7 @@ TEST_F(CameraManagerTest, TheErrorTextIsClearedOnlyOncePermissionIsGranted) {
     Subscription watch = camera->errorMessage().subscribe([&] { ++changes; });
     capture.status = CaptureAuthorizationStatus::denied;
     start(2);
-    EXPECT_EQ(camera->errorMessage().get(), std::string(CameraManager::permissionMissingText));
+    EXPECT_EQ(camera->errorMessage().get(), permissionText);
     EXPECT_EQ(changes, 1);  // replaced, never cleared in between
 
     capture.status = CaptureAuthorizationStatus::authorized;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "runtime/background.h"
@@ -91,6 +93,31 @@ TEST(BackgroundPoolTest, AThreadPoolRunsTheJobElsewhereAndResumesOnTheExecutor) 
         installBackgroundRunner(nullptr);
     }
     installMainExecutor(nullptr);
+}
+
+TEST(BackgroundPoolTest, AJobThatThrowsIsReportedAndItsWorkerGoesOn) {
+    ::testing::internal::CaptureStderr();
+    std::atomic<int> ranAfter{0};
+    std::thread::id failedOn;
+    std::thread::id ranOn;
+    {
+        ThreadPoolRunner pool(1);  // one worker: it must survive both failures
+        pool.submit([&] {
+            failedOn = std::this_thread::get_id();
+            throw std::runtime_error("model file vanished");
+        });
+        pool.submit([] { throw 7; });
+        pool.submit([&] {
+            ranOn = std::this_thread::get_id();
+            ++ranAfter;
+        });
+    }  // finishes the queued jobs and joins the worker
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ranAfter.load(), 1);
+    EXPECT_EQ(ranOn, failedOn);
+    EXPECT_NE(report.find("orvanta: a background job ended with"), std::string::npos) << report;
+    EXPECT_NE(report.find("model file vanished"), std::string::npos) << report;
+    EXPECT_NE(report.find("orvanta: a background job ended with an unknown exception"), std::string::npos) << report;
 }
 
 Task<void> awaitPromise(Promise<int> promise, std::vector<int>* seen) {

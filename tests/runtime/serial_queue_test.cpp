@@ -1,6 +1,8 @@
 // SerialQueue ordering and sync, LockedValue under contention.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +49,24 @@ TEST(SerialQueueTest, DestructionRunsWhatIsStillQueued) {
         for (int i = 0; i < 10; ++i) queue.async([&] { ++ran; });
     }
     EXPECT_EQ(ran, 10);
+}
+
+TEST(SerialQueueTest, AJobThatThrowsIsReportedAndTheQueueGoesOn) {
+    ::testing::internal::CaptureStderr();
+    bool ranAfter = false;
+    {
+        SerialQueue queue("test.failing");
+        queue.async([] { throw std::runtime_error("disk went away"); });
+        queue.async([] { throw 7; });
+        queue.async([&] { ranAfter = true; });
+        queue.sync([] {});
+    }
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ranAfter);
+    EXPECT_NE(report.find("orvanta: a job on test.failing ended with"), std::string::npos) << report;
+    EXPECT_NE(report.find("disk went away"), std::string::npos) << report;
+    EXPECT_NE(report.find("orvanta: a job on test.failing ended with an unknown exception"), std::string::npos)
+        << report;
 }
 
 TEST(LockedValueTest, ConcurrentIncrementsAreNotLost) {

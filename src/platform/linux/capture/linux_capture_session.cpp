@@ -152,6 +152,19 @@ bool LinuxCaptureSession::isRunning() const {
 
 void LinuxCaptureSession::readFrames(std::shared_ptr<Run> run, std::shared_ptr<CaptureSampleDelegate> delegate,
                 SerialQueue* queue, bool discardsLate, std::optional<FrameDuration> minFrameDuration) {
+    // A source that fails ends the running as the end of the source does: the
+    // failure is reported and nothing more is delivered. Nothing escapes the thread.
+    try {
+        deliverFrames(std::move(run), std::move(delegate), queue, discardsLate, minFrameDuration);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orvanta: camera stopped: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "orvanta: camera stopped: unknown exception\n");
+    }
+}
+
+void LinuxCaptureSession::deliverFrames(std::shared_ptr<Run> run, std::shared_ptr<CaptureSampleDelegate> delegate,
+                SerialQueue* queue, bool discardsLate, std::optional<FrameDuration> minFrameDuration) {
     std::optional<FrameRateLimiter> limiter;
     if (minFrameDuration && minFrameDuration->seconds() > 0)
         limiter.emplace(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(minFrameDuration->seconds())));

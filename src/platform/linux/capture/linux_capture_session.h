@@ -8,7 +8,9 @@
 // still busy with the previous one (when the output discards late frames); a
 // file read as fast as possible waits for the delegate instead. stopRunning
 // stops the thread and releases the reader; samples already queued but not
-// yet delivered are dropped.
+// yet delivered are dropped. A source that fails while running (a damaged
+// clip, a camera that goes away) is reported on standard error and delivers
+// nothing more, as at the end of the source, until the next start.
 #pragma once
 
 #include <memory>
@@ -58,8 +60,11 @@ public:
 private:
     struct Run;
 
+    // The reader thread's body: deliverFrames, with whatever it throws reported.
     static void readFrames(std::shared_ptr<Run> run, std::shared_ptr<CaptureSampleDelegate> delegate, SerialQueue* queue,
                            bool discardsLate, std::optional<FrameDuration> minFrameDuration);
+    static void deliverFrames(std::shared_ptr<Run> run, std::shared_ptr<CaptureSampleDelegate> delegate,
+                              SerialQueue* queue, bool discardsLate, std::optional<FrameDuration> minFrameDuration);
     void applyPresetLocked();
     void stopLocked();
 

@@ -8,9 +8,10 @@
 //   ReplaySource source{"movie.avi", ReplayPacing::clipTime};
 //   LinuxCaptureSystem capture(source);                 // see linux_capture_system.h
 //
-// `path` is a video file that cv::VideoCapture can decode, or a printf-style
-// pattern of numbered images ("frames/%03d.png"), which plays at
-// `fallbackFrameRate`.
+// `path` is a video file that OpenCV's FFmpeg backend can decode, or a
+// printf-style pattern of numbered images ("frames/%03d.png", read by its
+// image-sequence backend), which plays at `fallbackFrameRate`. A clip that
+// turns out damaged while it plays throws CaptureError from the reader.
 #pragma once
 
 #include <filesystem>

@@ -38,7 +38,8 @@ class FrameReader {
 public:
     virtual ~FrameReader() = default;
     // The next frame; blocks until one is there. Nothing at the end of the
-    // source, on a read error, or once interrupted.
+    // source, on a read that yields no frame, or once interrupted. May throw
+    // when the source fails (CaptureError for a damaged clip).
     virtual std::optional<SourceFrame> read() = 0;
     // Makes a waiting read return soon. Any thread.
     virtual void interrupt() = 0;

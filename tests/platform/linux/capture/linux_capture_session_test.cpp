@@ -1,37 +1,53 @@
 // The Linux capture session's reader thread, on a source fed frame by frame:
 // late frames of a real-time source are dropped while the delegate is busy, a
 // file waits for the delegate, the minimum frame duration drops frames by
-// their timestamps, and samples queued before a stop never reach the delegate.
+// their timestamps, samples queued before a stop never reach the delegate,
+// and a source that throws (a damaged clip) ends the running with a report.
 #include "platform/linux/capture/linux_capture_session.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+
+#include <opencv2/videoio.hpp>
+
+#include "platform/capture/capture_system.h"
+#include "platform/linux/capture/damaged_clip.h"
+#include "support/temporary_directory.h"
 
 namespace orvanta::linux_capture {
 namespace {
 
 using std::chrono::milliseconds;
 
-// Frames handed to the reader one at a time by the test; an empty entry ends the source.
+// Frames handed to the reader one at a time by the test; an empty entry ends
+// the source, a failure entry makes the read throw.
 struct FrameFeed {
+    struct Entry {
+        std::optional<Duration> timestamp;
+        std::function<void()> failure;
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::optional<Duration>> frames;
+    std::deque<Entry> frames;
     bool interrupted = false;
     int consumed = 0;
     int readersOpened = 0;
 
-    void push(std::optional<Duration> timestamp) {
+    void push(std::optional<Duration> timestamp, std::function<void()> failure = {}) {
         {
             std::lock_guard lock(mutex);
-            frames.push_back(timestamp);
+            frames.push_back({timestamp, std::move(failure)});
         }
         changed.notify_all();
     }
     void end() { push(std::nullopt); }
+    // The next read runs `failure`, which throws.
+    void fail(std::function<void()> failure) { push(std::nullopt, std::move(failure)); }
     // Waits until the reader has taken `count` entries, so it has dealt with all but the last.
     bool waitConsumed(int count) {
         std::unique_lock lock(mutex);
@@ -46,10 +62,12 @@ public:
         std::unique_lock lock(feed_.mutex);
         feed_.changed.wait(lock, [&] { return feed_.interrupted || !feed_.frames.empty(); });
         if (feed_.interrupted) return std::nullopt;
-        const std::optional<Duration> timestamp = feed_.frames.front();
+        const FrameFeed::Entry entry = feed_.frames.front();
         feed_.frames.pop_front();
         ++feed_.consumed;
         feed_.changed.notify_all();
+        if (entry.failure) entry.failure();
+        const std::optional<Duration> timestamp = entry.timestamp;
         if (!timestamp) return std::nullopt;
         return SourceFrame{cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(50)), PixelFormat::bgr24, *timestamp};
     }
@@ -100,6 +118,10 @@ public:
         released_.wait(lock, [&] { return !holdFirst_ || received_.size() > 1 || release_; });
     }
     void holdFirst() { holdFirst_ = true; }
+    bool waitReceived(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return entered_.wait_for(lock, std::chrono::seconds(10), [&] { return received_.size() >= count; });
+    }
     bool waitEntered() {
         std::unique_lock lock(mutex_);
         return entered_.wait_for(lock, std::chrono::seconds(10), [&] { return !received_.empty(); });
@@ -128,7 +150,10 @@ private:
 class LinuxCaptureSessionRunTest : public ::testing::Test {
 protected:
     void configure(bool realTime, bool discardsLate) {
-        device = std::make_shared<FedDevice>(feed, realTime);
+        configure(std::make_shared<FedDevice>(feed, realTime), discardsLate);
+    }
+    void configure(std::shared_ptr<SourceDevice> source, bool discardsLate) {
+        device = std::move(source);
         device->open();
         auto output = std::make_shared<CaptureVideoOutput>();
         output->setAlwaysDiscardsLateVideoFrames(discardsLate);
@@ -148,7 +173,7 @@ protected:
     SerialQueue queue{"org.orvanta.Orvanta.camera.session.test"};
     FrameFeed feed;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-    std::shared_ptr<FedDevice> device;
+    std::shared_ptr<SourceDevice> device;
     LinuxCaptureSession session;  // last: stopped before the rest goes
 };
 
@@ -240,6 +265,129 @@ TEST_F(LinuxCaptureSessionRunTest, APresetTheSourceCannotServeIsNotOffered) {
     EXPECT_FALSE(session.canSetSessionPreset(CaptureSessionPreset::hd1280x720));
     EXPECT_TRUE(session.canSetSessionPreset(CaptureSessionPreset::high));
     EXPECT_EQ(device->activeFormat().width, 4);
+}
+
+// What a source may throw from a read, and what the report on standard error then says.
+struct SourceFailure {
+    const char* name;
+    std::function<void()> raise;
+    const char* reported;
+};
+void PrintTo(const SourceFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class SourceFailureTest : public LinuxCaptureSessionRunTest, public ::testing::WithParamInterface<SourceFailure> {};
+
+TEST_P(SourceFailureTest, EndsTheRunningWithAReportAndTheNextStartReadsAgain) {
+    configure(false, true);
+    ::testing::internal::CaptureStderr();
+    startOnQueue();
+    feed.push(milliseconds(0));
+    feed.push(milliseconds(100));
+    feed.fail(GetParam().raise);
+    feed.push(milliseconds(200));  // after the failure: left for the next reader
+    ASSERT_TRUE(feed.waitConsumed(3));
+    stopOnQueue();  // joins the reader thread
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(delegate->received(), (std::vector<Duration>{milliseconds(0), milliseconds(100)}));
+    EXPECT_EQ(feed.consumed, 3);
+    EXPECT_NE(report.find("orvanta: camera stopped: "), std::string::npos) << report;
+    EXPECT_NE(report.find(GetParam().reported), std::string::npos) << report;
+
+    startOnQueue();
+    feed.end();
+    ASSERT_TRUE(feed.waitConsumed(5));
+    queue.sync([] {});
+    EXPECT_EQ(delegate->received(), (std::vector<Duration>{milliseconds(0), milliseconds(100), milliseconds(200)}));
+    stopOnQueue();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SourceFailureTest,
+    ::testing::Values(
+        SourceFailure{"openCvAssertion", [] { CV_Error(cv::Error::StsAssert, "chunk.m_size <= 67108864"); },
+                      "chunk.m_size <= 67108864"},
+        SourceFailure{"captureError", [] { throw CaptureError("camera went away"); }, "camera went away"},
+        SourceFailure{"notAStandardException", [] { throw 7; }, "unknown exception"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clip read by OpenCV's own AVI reader, which is where OpenCV ends up when
+// FFmpeg refuses a file. The reader lets everything through and says when it threw.
+class AviClipDevice final : public SourceDevice {
+public:
+    explicit AviClipDevice(std::filesystem::path path) : path_(std::move(path)) {}
+    std::string uniqueId() const override { return path_.string(); }
+    void open() override {
+        const CaptureMode mode{320, 240, fourcc('B', 'G', 'R', '3'), {{1, 30}}};
+        setModes({mode}, mode);
+    }
+    std::unique_ptr<FrameReader> openReader() override {
+        return std::make_unique<Reader>(*this, cv::VideoCapture(path_.string(), cv::CAP_OPENCV_MJPEG));
+    }
+    bool waitThrown() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return thrown_; });
+    }
+
+private:
+    class Reader final : public FrameReader {
+    public:
+        Reader(AviClipDevice& device, cv::VideoCapture capture) : device_(device), capture_(std::move(capture)) {}
+        std::optional<SourceFrame> read() override {
+            SourceFrame frame{cv::Mat(), PixelFormat::bgr24, milliseconds(100 * index_++)};
+            try {
+                if (!capture_.read(frame.pixels) || frame.pixels.empty()) return std::nullopt;
+            } catch (...) {
+                device_.markThrown();
+                throw;
+            }
+            return frame;
+        }
+        void interrupt() override {}
+        bool isRealTime() const override { return false; }
+
+    private:
+        AviClipDevice& device_;
+        cv::VideoCapture capture_;
+        int index_ = 0;
+    };
+
+    void markThrown() {
+        {
+            std::lock_guard lock(mutex_);
+            thrown_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    std::filesystem::path path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool thrown_ = false;
+};
+
+TEST_F(LinuxCaptureSessionRunTest, ADamagedClipThatThrowsInTheReaderThreadIsReportedAndTheProcessGoesOn) {
+    orvanta::testing::TemporaryDirectory directory;
+    const std::filesystem::path clip = directory.path() / "damaged.avi";
+    ASSERT_NO_FATAL_FAILURE(orvanta::testing::writeDamagedClip(clip));
+    {
+        // The fixture does what a damaged clip did: OpenCV throws from the read.
+        cv::VideoCapture reader(clip.string(), cv::CAP_OPENCV_MJPEG);
+        ASSERT_TRUE(reader.isOpened());
+        cv::Mat frame;
+        for (int i = 0; i < orvanta::testing::framesBeforeDamage; ++i) ASSERT_TRUE(reader.read(frame));
+        EXPECT_THROW(reader.read(frame), cv::Exception);
+    }
+
+    auto clipDevice = std::make_shared<AviClipDevice>(clip);
+    configure(clipDevice, true);
+    ::testing::internal::CaptureStderr();
+    startOnQueue();
+    ASSERT_TRUE(clipDevice->waitThrown());
+    stopOnQueue();
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(delegate->received().size(), static_cast<std::size_t>(orvanta::testing::framesBeforeDamage));
+    EXPECT_NE(report.find("orvanta: camera stopped: "), std::string::npos) << report;
+    EXPECT_NE(report.find("chunk.m_size"), std::string::npos) << report;
 }
 
 }  // namespace

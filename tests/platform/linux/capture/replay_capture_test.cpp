@@ -10,6 +10,7 @@
 
 #include "camera/camera_manager.h"
 #include "support/captured_log.h"
+#include "platform/linux/capture/damaged_clip.h"
 #include "platform/linux/capture/linux_capture_system.h"
 #include "support/temporary_directory.h"
 #include "support/test_runtime.h"
@@ -126,6 +127,19 @@ TEST_F(ReplayCaptureTest, AMissingClipCannotBeOpened) {
     EXPECT_EQ(camera->errorMessage().get(), std::string(CameraManager::cannotOpenCameraText));
     EXPECT_FALSE(camera->isRunning().get());
     EXPECT_FALSE(camera->isConfigured().get());
+}
+
+TEST_F(ReplayCaptureTest, ADamagedClipIsOnlyOfferedToFfmpegWhichRefusesIt) {
+    // OpenCV's own AVI reader would open this clip and throw three frames in;
+    // FFmpeg will not open it, so the camera cannot be opened.
+    ASSERT_NO_FATAL_FAILURE(orvanta::testing::writeDamagedClip(directory / "damaged.avi"));
+    makeCamera({directory / "damaged.avi", ReplayPacing::asFastAsRead});
+    start(1);
+    EXPECT_EQ(camera->errorMessage().get(), std::string(CameraManager::cannotOpenCameraText));
+    EXPECT_FALSE(camera->isRunning().get());
+    EXPECT_FALSE(camera->isConfigured().get());
+    // Had it started, the first frames would be here by now.
+    EXPECT_FALSE(runtime.ui.runUntil([&] { return !seen.empty(); }, milliseconds(300)));
 }
 
 // The webcam clip of a real face from KPhotoAlbum's demo (160×120, 68 frames at 15 a second),
