@@ -2,6 +2,7 @@
 // start, tells the user where Orvanta keeps its files and what is not there
 // yet, and exits once the log line is written.
 #include <string>
+#include <string_view>
 
 #include "core/app_log.h"
 #include "platform/core/app_info.h"
@@ -24,6 +25,7 @@ int main() {
     PlatformServices services;
     core.fill(services);
     installPlatformServices(services);
+    core.defaults().setNoticeHandler([](std::string_view line) { AppLog::log(line); });
 
     const AppInfo& info = *services.appInfo;
     AppLog::log("app started version=" + info.shortVersion() + " build=" + info.buildVersion());

@@ -2,15 +2,25 @@
 //
 // The file is one JSON object whose members are the settings; a value keeps
 // its JSON type (true, 6, 0.62, "text"). Every read reads the file again, so a
-// hand edit counts at once; every write replaces the file atomically. A file
-// that is missing or not a JSON object reads as empty, and the next write
-// replaces it.
+// hand edit counts at once; every write replaces the file atomically. A
+// missing file reads as empty.
 //
-// When the file cannot be written (a read-only folder, a full disk), the value
-// is kept in memory and read from there, and goes to disk with the next write
-// that succeeds. A store made with an empty path keeps everything in memory.
+// A file that is there but cannot be taken as the settings (not valid JSON,
+// such as a trailing comma or NaN; valid JSON that is not an object; nesting
+// deeper than maxNestingDepth; a read error) also reads as empty, so every
+// setting has its default, but it is never written over: the next write first
+// renames it to "defaults.json.unreadable-<UTC time>" beside it (for example
+// defaults.json.unreadable-20260102T030405Z, a name that sorts by time) and
+// tells the notice handler in one line. The new file then holds only what was
+// written since.
+//
+// When the file cannot be written (a read-only folder, a full disk, an
+// unreadable file that cannot be moved aside), the value is kept in memory and
+// read from there, and goes to disk with the next write that succeeds. A store
+// made with an empty path keeps everything in memory.
 //
 //   JsonDefaultsStore store(*paths.defaultsFile());
+//   store.setNoticeHandler([](std::string_view line) { AppLog::log(line); });
 //   store.setBool("orvanta.isEnabled", true);
 #pragma once
 
@@ -19,6 +29,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/core/defaults_store.h"
 
@@ -26,9 +37,20 @@ namespace orvanta {
 
 class JsonDefaultsStore final : public DefaultsStore {
 public:
+    // Objects and lists nested deeper than this make the file unreadable.
+    // Settings are one flat object; the bound keeps a hostile file from making
+    // a write build a huge text.
+    static constexpr int maxNestingDepth = 64;
+
+    using NoticeHandler = std::function<void(std::string_view line)>;
+
     explicit JsonDefaultsStore(std::filesystem::path file);
 
     const std::filesystem::path& file() const { return file_; }
+
+    // Receives the one line that says an unreadable file was set aside. Called
+    // on the writing thread with the store locked: it must not use the store.
+    void setNoticeHandler(NoticeHandler handler);
 
     std::optional<DefaultsValue> object(std::string_view key) const override;
     void setBool(std::string_view key, bool value) override;
@@ -36,10 +58,13 @@ public:
 
 private:
     void store(std::string_view key, DefaultsValue value);
+    // Renames the unreadable file aside and reports it; false when it stays.
+    bool setAside(const std::string& reason);
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::map<std::string, DefaultsValue, std::less<>> unsaved_;
+    NoticeHandler notice_;
 };
 
 }  // namespace orvanta

@@ -52,13 +52,13 @@ bool makeDirectories(const std::filesystem::path& dir) noexcept {
     return std::filesystem::is_directory(dir, ec);
 }
 
-Bytes readWholeFile(const std::filesystem::path& path) {
-    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw FileSystemError(describeFailure("cannot open", path, errno));
+namespace {
+
+Bytes readAll(int fd, const std::filesystem::path& path) {
     Bytes content;
     std::uint8_t buffer[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileSystemError(describeFailure("cannot read", path, errno));
@@ -67,6 +67,24 @@ Bytes readWholeFile(const std::filesystem::path& path) {
         content.insert(content.end(), buffer, buffer + n);
     }
     return content;
+}
+
+}  // namespace
+
+Bytes readWholeFile(const std::filesystem::path& path) {
+    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw FileSystemError(describeFailure("cannot open", path, errno));
+    return readAll(fd.get(), path);
+}
+
+std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path) {
+    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return std::nullopt;
+        throw FileSystemError(describeFailure("cannot open", path, err));
+    }
+    return readAll(fd.get(), path);
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,6 +22,10 @@ bool makeDirectories(const std::filesystem::path& dir) noexcept;
 
 // Reads the whole file; throws FileSystemError.
 Bytes readWholeFile(const std::filesystem::path& path);
+// Reads the whole file; nothing when there is no file at `path` (ENOENT, or a
+// path through something that is not a folder). Any other failure throws
+// FileSystemError: a file that is there but cannot be read is not "no file".
+std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path);
 
 // Writes `bytes` to a new temporary file beside `path` (mode 0600), flushes it
 // to disk, renames it over `path` and flushes the folder. Throws

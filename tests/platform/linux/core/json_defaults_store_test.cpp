@@ -1,8 +1,14 @@
-// JsonDefaultsStore on real files in a temporary config folder, and the
-// Boolean reading every store shares.
+// JsonDefaultsStore on real files in a temporary config folder (unreadable
+// files set aside, never written over), and the Boolean reading every store
+// shares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "platform/linux/core/json_defaults_store.h"
 #include "support/temporary_directory.h"
@@ -76,14 +82,138 @@ TEST_F(JsonDefaultsStoreTest, AWriteKeepsTheOtherKeysAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST_F(JsonDefaultsStoreTest, ABrokenFileReadsAsEmptyAndTheNextWriteReplacesIt) {
-    std::filesystem::create_directories(file.parent_path());
-    for (const char* broken : {"{not json", "[1, 2]", "\"text\"", ""}) {
-        writeText(file, broken);
-        EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt) << broken;
+// `text` nested `depth` lists deep inside the member "deep" of an object that
+// also holds "orvanta.isEnabled": true.
+std::string nestedSettings(int depth) {
+    return R"({"orvanta.isEnabled": true, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+// The files in `folder` whose names start with "defaults.json.unreadable-".
+std::vector<std::filesystem::path> setAsideFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("defaults.json.unreadable-")) found.push_back(entry.path());
     }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Now as the set-aside files name it: UTC, 20260102T030405Z.
+std::string utcNameTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+struct UnreadableCase {
+    const char* what;
+    std::string content;
+};
+
+TEST(JsonDefaultsStoreUnreadableTest, AFileThatIsNotAJsonObjectReadsAsEmptyAndIsSetAsideBeforeTheFirstWrite) {
+    const UnreadableCase cases[] = {
+        {"a trailing comma", R"({"orvanta.scanWindowSeconds": 8, "orvanta.isEnabled": true,})"},
+        {"NaN", R"({"orvanta.scanWindowSeconds": 8, "orvanta.matchThreshold": NaN})"},
+        {"a top-level list", R"([{"orvanta.scanWindowSeconds": 8}])"},
+        {"a top-level text", R"("orvanta.scanWindowSeconds")"},
+        {"a cut-off file", R"({"orvanta.scanWindowSeconds": 8, "orvanta.isEn)"},
+        {"a comment", "// mine\n{\"orvanta.scanWindowSeconds\": 8}"},
+        {"no text at all", ""},
+        {"nesting deeper than the store reads", nestedSettings(2000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory temp;
+        const auto folder = temp.path() / "orvanta";
+        const auto file = folder / "defaults.json";
+        std::filesystem::create_directories(folder);
+        writeText(file, c.content);
+        JsonDefaultsStore store{file};
+        std::vector<std::string> notices;
+        store.setNoticeHandler([&](std::string_view line) { notices.emplace_back(line); });
+
+        // Reading: every setting has its default, and the file stays as it is.
+        EXPECT_EQ(store.object("orvanta.scanWindowSeconds"), std::nullopt);
+        EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt);
+        EXPECT_EQ(readText(file), c.content);
+        EXPECT_TRUE(setAsideFiles(folder).empty());
+        EXPECT_TRUE(notices.empty());
+
+        // The first write moves the file aside, whole, under a name that tells when.
+        const std::string before = "defaults.json.unreadable-" + utcNameTime();
+        store.setBool("orvanta.isEnabled", false);
+        const std::string after = "defaults.json.unreadable-" + utcNameTime();
+        const auto aside = setAsideFiles(folder);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readText(aside[0]), c.content);
+        const std::string name = aside[0].filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(defaults\.json\.unreadable-\d{8}T\d{6}Z)"))) << name;
+        EXPECT_LE(before, name);
+        EXPECT_LE(name, after);
+        EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.isEnabled", false}}));
+
+        // One line says so, naming both files.
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(file.string()), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find(name), std::string::npos) << notices[0];
+        EXPECT_EQ(notices[0].find('\n'), std::string::npos);
+
+        // Once: the new file is read and kept by the next write.
+        store.setFloat("orvanta.matchThreshold", 0.5f);
+        EXPECT_EQ(setAsideFiles(folder).size(), 1u);
+        EXPECT_EQ(notices.size(), 1u);
+        EXPECT_EQ(nlohmann::json::parse(readText(file)),
+                  nlohmann::json({{"orvanta.isEnabled", false}, {"orvanta.matchThreshold", 0.5}}));
+    }
+}
+
+TEST_F(JsonDefaultsStoreTest, ASecondUnreadableFileDoesNotReplaceTheFirstOneSetAside) {
+    std::filesystem::create_directories(file.parent_path());
+    writeText(file, R"({"first": 1,})");
     store.setBool("orvanta.isEnabled", true);
+    writeText(file, R"({"second": 2,})");  // within the same second, as often as not
+    store.setBool("orvanta.isEnabled", true);
+
+    const auto aside = setAsideFiles(file.parent_path());
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents{readText(aside[0]), readText(aside[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{R"({"first": 1,})", R"({"second": 2,})"}));
     EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.isEnabled", true}}));
+}
+
+TEST_F(JsonDefaultsStoreTest, AFileThatCannotBeOpenedIsSetAsideInsteadOfReplaced) {
+    // A symbolic link that points at itself: there is something at the path,
+    // but it cannot be read.
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink(file.filename(), file);
+    EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt);
+    store.setBool("orvanta.isEnabled", true);
+
+    const auto aside = setAsideFiles(file.parent_path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(aside[0]));
+    EXPECT_EQ(std::filesystem::read_symlink(aside[0]), file.filename());
+    EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.isEnabled", true}}));
+}
+
+TEST_F(JsonDefaultsStoreTest, NestingUpToTheBoundIsReadAndBracketsInTextsDoNotCount) {
+    std::filesystem::create_directories(file.parent_path());
+    // The settings object is one level; 63 lists inside it make 64.
+    writeText(file, nestedSettings(JsonDefaultsStore::maxNestingDepth - 1));
+    EXPECT_EQ(store.object("orvanta.isEnabled"), DefaultsValue(true));
+    writeText(file, nestedSettings(JsonDefaultsStore::maxNestingDepth));
+    EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt);
+
+    const std::string brackets(5000, '[');
+    writeText(file, R"({"orvanta.isEnabled": true, "note": ")" + brackets + R"(\"[{"})");
+    EXPECT_EQ(store.object("orvanta.isEnabled"), DefaultsValue(true));
+    store.setBool("orvanta.scanOnLock", true);
+    EXPECT_TRUE(setAsideFiles(file.parent_path()).empty());
+    EXPECT_EQ(store.object("note"), DefaultsValue(brackets + "\"[{"));
 }
 
 TEST_F(JsonDefaultsStoreTest, AValueThatCannotBeWrittenStaysVisibleAndIsSavedLater) {
