@@ -10,6 +10,7 @@
 #include "platform/linux/core/posix_file_system.h"
 #include "support/fakes/fake_console.h"
 #include "support/fakes/fake_file_system.h"
+#include "support/file_modes.h"
 #include "support/temporary_directory.h"
 #include "support/test_runtime.h"
 
@@ -76,6 +77,15 @@ TEST_F(AppLoggerTest, AnExistingLogGrowsAtItsEnd) {
     EXPECT_EQ(readText(logFile),
               "2025-12-31T23:59:59.000Z old line\nno newline at the end"
               "2026-01-02T03:04:05.678Z new\n");
+}
+
+TEST_F(AppLoggerTest, TheLogFileIsPrivateWhateverTheUmask) {
+    testing::ScopedUmask wideOpen(0);
+    AppLogger logger(label, fileSystem, console, logDir);
+    logger.log("scan started");
+    logger.flush();
+    EXPECT_EQ(testing::modeOf(logDir), 0700);
+    EXPECT_EQ(testing::modeOf(logFile), 0600);
 }
 
 TEST_F(AppLoggerTest, ARemovedOrRenamedLogIsNotReopened) {

@@ -46,8 +46,8 @@ public:
     // Creates `dir` and any missing parents; true when it exists as a folder afterwards.
     virtual bool createDirectories(const std::filesystem::path& dir) = 0;
     virtual bool exists(const std::filesystem::path& path) const = 0;
-    // Creates an empty file when nothing is at `path`; never truncates. True when a
-    // file is there afterwards.
+    // Creates an empty file, readable and writable by the user only, when nothing
+    // is at `path`; never truncates. True when a file is there afterwards.
     virtual bool createFile(const std::filesystem::path& path) = 0;
     // Opens an existing file for appending; nullptr when it is missing or cannot be opened.
     virtual std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) = 0;

@@ -21,7 +21,9 @@ namespace orvanta {
 
 class LinuxCoreServices {
 public:
-    // Reads this process's environment for the XDG folders.
+    // Reads this process's environment for the XDG folders, and tidies the
+    // folders of earlier runs that are there: each is made private (0700) and
+    // loses the temporary files of atomic writes that a kill cut short.
     LinuxCoreServices();
 
     // Points the core members of `services` (defaults, paths, fileSystem, console,
@@ -30,6 +32,7 @@ public:
 
     const XdgAppPaths& paths() const { return paths_; }
     const JsonDefaultsStore& defaults() const { return defaults_; }
+    JsonDefaultsStore& defaults() { return defaults_; }
 
 private:
     XdgAppPaths paths_;

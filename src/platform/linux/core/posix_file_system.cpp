@@ -35,7 +35,8 @@ bool PosixFileSystem::exists(const std::filesystem::path& path) const {
 }
 
 bool PosixFileSystem::createFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Private whatever the umask: the log tells what the user did and when.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
         return true;

@@ -1,5 +1,6 @@
-// FileSystem on POSIX calls: folders made with mode 0700, files opened with
-// O_APPEND, atomic replacement by write, fsync and rename.
+// FileSystem on POSIX calls: folders made with mode 0700, files created with
+// mode 0600 (whatever the umask), files opened with O_APPEND, atomic
+// replacement by write, fsync and rename.
 #pragma once
 
 #include "platform/core/file_system.h"

@@ -1,11 +1,13 @@
 // POSIX helpers: 0700 folders, whole-file reads, write-fsync-rename and full writes.
 #include "platform/linux/core/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <system_error>
 #include <vector>
 
@@ -121,6 +123,43 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
     // Make the rename itself durable; a folder that cannot be flushed changes nothing for the caller.
     FdGuard dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0) ::fsync(dirFd.get());
+}
+
+bool isAtomicWriteLeftover(std::string_view name) {
+    constexpr std::size_t suffixLength = 6;  // mkostemp's XXXXXX
+    if (name.size() < 1 + 1 + 1 + suffixLength || name.front() != '.') return false;
+    const std::size_t dot = name.size() - suffixLength - 1;
+    if (name[dot] != '.') return false;
+    for (char c : name.substr(dot + 1)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+void tidyPrivateFolder(const std::filesystem::path& dir) noexcept {
+    FdGuard dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0) return;
+    struct stat info {};
+    if (::fstat(dirFd.get(), &info) == 0 && (info.st_mode & 07777) != 0700) ::fchmod(dirFd.get(), 0700);
+
+    const int listFd = ::dup(dirFd.get());
+    if (listFd < 0) return;
+    DIR* listing = ::fdopendir(listFd);
+    if (listing == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isAtomicWriteLeftover(entry->d_name)) leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : leftovers) {
+        struct stat entryInfo {};
+        if (::fstatat(dirFd.get(), name.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entryInfo.st_mode)) {
+            ::unlinkat(dirFd.get(), name.c_str(), 0);
+        }
+    }
 }
 
 }  // namespace orvanta::posix

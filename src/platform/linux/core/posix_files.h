@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/core/secure_bytes.h"
 
@@ -30,7 +31,20 @@ std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path);
 // Writes `bytes` to a new temporary file beside `path` (mode 0600), flushes it
 // to disk, renames it over `path` and flushes the folder. Throws
 // FileSystemError; on failure the temporary file is gone and `path` untouched.
+// The temporary file is named ".<file name>.XXXXXX"; a process killed while
+// writing leaves it behind (see tidyPrivateFolder).
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Whether `name` has the form of writeFileAtomically's temporary files:
+// ".", at least one character, ".", then six letters or digits.
+bool isAtomicWriteLeftover(std::string_view name);
+
+// Tidies a folder that belongs to Orvanta alone, when it exists: sets its mode
+// to 0700 (whatever it was made with) and removes the temporary files that
+// writeFileAtomically left behind when a process was killed mid-write. Only
+// regular files are removed; nothing else in the folder is touched, and a
+// missing folder is not created. Failures are ignored.
+void tidyPrivateFolder(const std::filesystem::path& dir) noexcept;
 
 // Writes all of `bytes` to `fd`, retrying after interruptions and short writes.
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept;

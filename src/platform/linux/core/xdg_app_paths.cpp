@@ -87,6 +87,14 @@ XdgAppPaths::XdgAppPaths(Environment env) {
     }
 }
 
+std::vector<std::filesystem::path> XdgAppPaths::ownFolders() const {
+    std::vector<std::filesystem::path> folders;
+    if (logDirectory_) folders.push_back(*logDirectory_);
+    if (dataDirectory_) folders.push_back(*dataDirectory_);
+    if (defaultsFile_) folders.push_back(defaultsFile_->parent_path());
+    return folders;
+}
+
 std::optional<std::filesystem::path> XdgAppPaths::resource(std::string_view relativePath) const {
     const std::filesystem::path relative(relativePath);
     if (relative.empty() || relative.is_absolute()) return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/app_paths.h"
 
@@ -43,6 +44,9 @@ public:
 
     // Where the settings store keeps its file; nothing when the user has no home.
     std::optional<std::filesystem::path> defaultsFile() const { return defaultsFile_; }
+    // The folders that belong to Orvanta alone: the log folder, the data folder
+    // and the settings file's folder, those the user has a home for.
+    std::vector<std::filesystem::path> ownFolders() const;
     // The folder resources are looked up in.
     const std::filesystem::path& resourceDirectory() const { return resourceDirectory_; }
 

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/core/posix_file_system.h"
+#include "support/file_modes.h"
 #include "support/temporary_directory.h"
 
 namespace orvanta {
 namespace {
 
+using testing::modeOf;
 using testing::readText;
+using testing::ScopedUmask;
 using testing::TemporaryDirectory;
 using testing::writeText;
 
@@ -105,6 +108,28 @@ TEST_F(PosixFileSystemTest, AFailedAtomicWriteKeepsTheOldFile) {
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.path())) ++entries;
     EXPECT_EQ(entries, 1);  // no temporary file left
+}
+
+TEST_F(PosixFileSystemTest, WhatItCreatesIsPrivateWhateverTheUmask) {
+    ScopedUmask wideOpen(0);
+    const auto dir = temp.path() / "state" / "Orvanta";
+    EXPECT_TRUE(fs.createDirectories(dir));
+    EXPECT_EQ(modeOf(temp.path() / "state"), 0700);
+    EXPECT_EQ(modeOf(dir), 0700);
+
+    EXPECT_TRUE(fs.createFile(dir / "orvanta.log"));
+    EXPECT_EQ(modeOf(dir / "orvanta.log"), 0600);
+
+    fs.writeAtomically(dir / "face-identities.enc", bytesOf("sealed"));
+    EXPECT_EQ(modeOf(dir / "face-identities.enc"), 0600);
+}
+
+TEST_F(PosixFileSystemTest, CreateFileLeavesTheModeOfAFileThatIsThere) {
+    const auto file = temp.path() / "log";
+    writeText(file, "old");
+    std::filesystem::permissions(file, std::filesystem::perms(0640));
+    EXPECT_TRUE(fs.createFile(file));
+    EXPECT_EQ(modeOf(file), 0640);
 }
 
 TEST_F(PosixFileSystemTest, RemoveSaysWhetherAFileWent) {
