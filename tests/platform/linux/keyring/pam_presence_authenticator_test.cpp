@@ -121,6 +121,12 @@ TEST_F(PamPresenceTest, TheInstalledServiceUsesTheSystemsCommonStacks) {
     EXPECT_EQ(requests.size(), 1u);
 }
 
+// Lists `user` for run_with_pam_users.sh, which deletes it however the run
+// ends (TearDown does not run when the program crashes).
+void listForDeletion(const std::string& user) {
+    if (const char* list = std::getenv("ORVANTA_PAM_TEST_USERS")) std::ofstream(list, std::ios::app) << user << '\n';
+}
+
 // A real pam_unix password check needs an account whose password the test
 // knows: a throw-away user, which only root can create.
 class PamUnixTest : public PamPresenceTest {
@@ -132,8 +138,13 @@ protected:
             GTEST_SKIP() << "useradd, chpasswd and userdel are needed for the pam_unix check";
         }
         std::random_device random;
-        user = "orvpam" + std::to_string(random() % 1000000);
+        // The process id keeps names of runs at the same time apart; the last six
+        // digits keep those of one run apart.
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(random() % 1000000));
+        user = "orvpam" + std::to_string(::getpid()) + digits;
         password = "Pw-" + std::to_string(random()) + "-" + std::to_string(random());
+        listForDeletion(user);
         if (std::system(("useradd -M -N -s /usr/sbin/nologin " + user + " 2>/dev/null").c_str()) != 0) {
             user.clear();
             GTEST_SKIP() << "useradd could not create a throw-away user here";
