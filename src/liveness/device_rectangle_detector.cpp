@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/core/platform_services.h"
+#include "platform/imaging/image_coordinates.h"
 
 namespace orvanta::DeviceRectangleDetector {
 
@@ -29,8 +30,8 @@ RectangleDetectionRequest request() {
 }
 
 cv::Rect2d toImagePixels(const cv::Rect2d& normalized, double width, double height) {
-    return cv::Rect2d(normalized.x * width, (1.0 - normalized.y) * height - normalized.height * height,
-                      normalized.width * width, normalized.height * height);
+    const NormalizedRect box{normalized.x, normalized.y, normalized.width, normalized.height};
+    return toCv(toPixels(box, {width, height}));
 }
 
 Detection detect(const Image& image, const cv::Rect2d& face) {

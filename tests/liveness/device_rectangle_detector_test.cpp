@@ -34,6 +34,22 @@ TEST(DeviceRectangleDetectorTest, AsksForTheProbeParametersAndChoosesInPixels) {
     EXPECT_EQ(d.overlapFraction, 1.0);
 }
 
+TEST(DeviceRectangleDetectorTest, ABoxWithNegativeSizeIsStandardisedBeforeTheChoice) {
+    // The phone of the first test, reported from its opposite corner.
+    FakeRectangleFaceAnalyzer analyzer;
+    analyzer.setRectangles({
+        {{0.0, 0.0, 0.2, 0.3}, 0.9f},
+        {{0.625, 0.9, -0.25, -0.8}, 0.7f},
+    });
+    Detection d = detect(frame, face, analyzer);
+    ASSERT_TRUE(d.rectangle.has_value());
+    EXPECT_NEAR(d.rectangle->x, 240, 1e-9);
+    EXPECT_NEAR(d.rectangle->y, 48, 1e-9);
+    EXPECT_NEAR(d.rectangle->width, 160, 1e-9);
+    EXPECT_NEAR(d.rectangle->height, 384, 1e-9);
+    EXPECT_EQ(d.overlapFraction, 1.0);
+}
+
 TEST(DeviceRectangleDetectorTest, FailureOrNoRectanglesGiveNothing) {
     FakeRectangleFaceAnalyzer analyzer;
     analyzer.setRectangles({{{0.375, 0.1, 0.25, 0.8}, 0.7f}});
