@@ -43,7 +43,7 @@ BENCHMARK(BM_GlareMeasureFaceCrop)->Unit(benchmark::kMicrosecond);
 void BM_DeviceRectanglesAnalysisImage(benchmark::State& state) {
     const Image frame = loadScaled(groupPhoto, {640, 480});
     if (frame.isEmpty()) return state.SkipWithError("missing photo");
-    const cv::Rect2d face(260, 140, 140, 160);
+    const PixelRect face{260, 140, 140, 160};
     DlibFaceAnalyzer analyzer;  // rectangle detection loads no model
     for (auto _ : state) benchmark::DoNotOptimize(DeviceRectangleDetector::detect(frame, face, analyzer));
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr int minimumCropSide = 8;
 }
 
-std::optional<Image> CameraFrame::cropNative(const cv::Rect2d& rectInImage) const {
+std::optional<Image> CameraFrame::cropNative(const PixelRect& rectInImage) const {
     if (!native_ || image_.isEmpty()) return std::nullopt;
     const int nativeWidth = native_->width();
     const int nativeHeight = native_->height();
@@ -19,12 +19,11 @@ std::optional<Image> CameraFrame::cropNative(const cv::Rect2d& rectInImage) cons
     // Image pixels to buffer pixels.
     const double sx = static_cast<double>(nativeWidth) / image_.width();
     const double sy = static_cast<double>(nativeHeight) / image_.height();
-    const double minX = std::min(rectInImage.x, rectInImage.x + rectInImage.width);
-    const double minY = std::min(rectInImage.y, rectInImage.y + rectInImage.height);
-    const double left = minX * sx;
-    const double top = minY * sy;
-    const double right = left + std::abs(rectInImage.width) * sx;
-    const double bottom = top + std::abs(rectInImage.height) * sy;
+    const PixelRect rect = rectInImage.standardized();
+    const double left = rect.x * sx;
+    const double top = rect.y * sy;
+    const double right = left + rect.width * sx;
+    const double bottom = top + rect.height * sy;
 
     // Clip to the buffer, then grow outward to whole pixels.
     const double clippedLeft = std::max(left, 0.0);

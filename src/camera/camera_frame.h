@@ -7,7 +7,7 @@
 //
 //   if (frame.id() == lastHandled) return;
 //   auto faces = detect(frame.image());
-//   std::optional<Image> crop = frame.cropNative(grownFaceBox);   // image coordinates
+//   std::optional<Image> crop = frame.cropNative(grownFaceBox);   // PixelRect in `image`
 //
 // A frame is an immutable value; copies share the image and the pixel buffer.
 #pragma once
@@ -19,6 +19,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/imaging/image.h"
+#include "platform/imaging/image_coordinates.h"
 #include "platform/capture/pixel_buffer.h"
 #include "runtime/clock.h"
 
@@ -39,10 +40,11 @@ public:
     ContinuousInstant capturedAt() const { return capturedAt_; }
 
     // A full-resolution copy of the part of `native` under `rectInImage` (pixels of
-    // `image`, origin top left), clipped to the buffer and grown to whole pixels.
+    // `image`; a negative size is standardised), clipped to the buffer and grown to
+    // whole pixels.
     // Nothing when the result is under 8 × 8 pixels, when `native` is not BGRA or
     // when its pixels cannot be read. Any thread.
-    std::optional<Image> cropNative(const cv::Rect2d& rectInImage) const;
+    std::optional<Image> cropNative(const PixelRect& rectInImage) const;
 
 private:
     std::uint64_t id_;

@@ -30,33 +30,34 @@ cv::Point2d normalize(const Normalization& n, cv::Point2d p) {
 
 }  // namespace
 
-std::vector<cv::Point2d> pointsInImage(const FaceLandmarkRegion& region, cv::Size2d imageSize) {
-    std::vector<cv::Point2d> points = region.pointsInImage(imageSize);
-    for (cv::Point2d& p : points) p.y = imageSize.height - p.y;
+std::vector<PixelPoint> pointsInPixels(const FaceLandmarkRegion& region, cv::Size2d imageSize) {
+    std::vector<PixelPoint> points;
+    points.reserve(region.pointCount());
+    for (NormalizedPoint p : region.normalizedPoints()) points.push_back(toPixels(p, imageSize));
     return points;
 }
 
-std::optional<cv::Point2d> centroid(const FaceLandmarkRegion& region, cv::Size2d imageSize) {
-    const std::vector<cv::Point2d> points = pointsInImage(region, imageSize);
+std::optional<PixelPoint> centroid(const FaceLandmarkRegion& region, cv::Size2d imageSize) {
+    const std::vector<PixelPoint> points = pointsInPixels(region, imageSize);
     if (points.empty()) return std::nullopt;
     double sumX = 0, sumY = 0;
-    for (const cv::Point2d& p : points) {
+    for (const PixelPoint& p : points) {
         sumX += p.x;
         sumY += p.y;
     }
     const auto count = static_cast<double>(points.size());
-    return cv::Point2d(sumX / count, sumY / count);
+    return PixelPoint{sumX / count, sumY / count};
 }
 
-std::optional<cv::Point2d> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
-                                           cv::Size2d imageSize) {
+std::optional<PixelPoint> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
+                                          cv::Size2d imageSize) {
     const FaceLandmarkRegion* region = landmarks.region(feature);
     if (region == nullptr) return std::nullopt;
     return centroid(*region, imageSize);
 }
 
-std::optional<cv::Point2d> eyeCentre(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil,
-                                     FaceLandmarkFeature eye, cv::Size2d imageSize) {
+std::optional<PixelPoint> eyeCentre(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil,
+                                    FaceLandmarkFeature eye, cv::Size2d imageSize) {
     if (auto centre = featureCentroid(landmarks, pupil, imageSize)) return centre;
     return featureCentroid(landmarks, eye, imageSize);
 }
@@ -71,10 +72,10 @@ std::optional<double> interocularDistance(const FaceLandmarks& landmarks, cv::Si
 }
 
 std::optional<double> aspectRatio(const FaceLandmarkRegion& region, cv::Size2d imageSize) {
-    const std::vector<cv::Point2d> points = pointsInImage(region, imageSize);
+    const std::vector<PixelPoint> points = pointsInPixels(region, imageSize);
     if (points.size() <= 2) return std::nullopt;
     double minX = points.front().x, maxX = minX, minY = points.front().y, maxY = minY;
-    for (const cv::Point2d& p : points) {
+    for (const PixelPoint& p : points) {
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
@@ -91,7 +92,7 @@ std::vector<LandmarkPoint> extractLandmarkPoints(const FaceLandmarks& landmarks,
         const FaceLandmarkRegion* points = landmarks.region(landmarkFeature(region));
         if (points == nullptr) continue;
         int index = 0;
-        for (const cv::Point2d& p : pointsInImage(*points, imageSize)) result.push_back({p, region, index++});
+        for (const PixelPoint& p : pointsInPixels(*points, imageSize)) result.push_back({p, region, index++});
     }
     return result;
 }

@@ -5,12 +5,16 @@
 // robust homographies between frames. Everything here is a pure function,
 // safe from any thread; impossible input gives nothing, never an exception.
 //
-// Landmark regions come from face analysis in bottom-left image coordinates;
-// every point returned here is in top-left image pixels (y flipped against
-// the image height).
+// Landmark regions come from face analysis normalised with a bottom-left
+// origin; every landmark point read here is a PixelPoint (top-left image
+// pixels, converted by platform/imaging/image_coordinates.h). The fits,
+// projections and normalisations work on plain 2-D vectors (cv::Point2d) in
+// whatever space the caller gives both sides in: alignment fits in a drawing
+// space of its own, liveness in the pixels of two frames.
 //
 //   auto eyes = LandmarkGeometry::interocularDistance(*face.landmarks, face.imageSize);
-//   auto t = LandmarkGeometry::fitSimilarity(landmarkPoints, templatePoints);   // x' = a·x − b·y + tx ...
+//   std::vector<PixelPoint> mouth = LandmarkGeometry::pointsInPixels(*lips, face.imageSize);
+//   auto t = LandmarkGeometry::fitSimilarity(sourcePoints, targetPoints);       // x' = a·x − b·y + tx ...
 //   auto h = LandmarkGeometry::robustHomography(pointsBefore, pointsAfter);
 //   double m = LandmarkGeometry::median({3, 1, 2});                              // 2
 #pragma once
@@ -20,10 +24,11 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "platform/imaging/affine_transform.h"
-#include "platform/vision/face_landmarks.h"
 #include "landmarks/homography.h"
 #include "landmarks/landmark_point.h"
+#include "platform/imaging/affine_transform.h"
+#include "platform/imaging/image_coordinates.h"
+#include "platform/vision/face_landmarks.h"
 
 namespace orvanta::LandmarkGeometry {
 
@@ -33,17 +38,18 @@ struct Normalization {
     cv::Point2d centre;
 };
 
-// The region's points in top-left image pixels, in the region's own order.
-std::vector<cv::Point2d> pointsInImage(const FaceLandmarkRegion& region, cv::Size2d imageSize);
+// The region's points in pixels of an image of `imageSize` (origin top-left),
+// in the region's own order.
+std::vector<PixelPoint> pointsInPixels(const FaceLandmarkRegion& region, cv::Size2d imageSize);
 // The mean of the region's points; nothing for an empty region.
-std::optional<cv::Point2d> centroid(const FaceLandmarkRegion& region, cv::Size2d imageSize);
+std::optional<PixelPoint> centroid(const FaceLandmarkRegion& region, cv::Size2d imageSize);
 // The centroid of one feature's region; nothing when the face lacks it or it is empty.
-std::optional<cv::Point2d> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
-                                           cv::Size2d imageSize);
+std::optional<PixelPoint> featureCentroid(const FaceLandmarks& landmarks, FaceLandmarkFeature feature,
+                                          cv::Size2d imageSize);
 // An eye's centre: the centroid of its pupil region, else of its eye region;
 // nothing when the face has neither.
-std::optional<cv::Point2d> eyeCentre(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil,
-                                     FaceLandmarkFeature eye, cv::Size2d imageSize);
+std::optional<PixelPoint> eyeCentre(const FaceLandmarks& landmarks, FaceLandmarkFeature pupil,
+                                    FaceLandmarkFeature eye, cv::Size2d imageSize);
 // The distance between the eye centres (pupil centroid, else eye-region
 // centroid, on each side on its own); nothing when a side has neither.
 std::optional<double> interocularDistance(const FaceLandmarks& landmarks, cv::Size2d imageSize);

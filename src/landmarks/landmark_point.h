@@ -7,14 +7,13 @@
 //       if (p.region == LandmarkRegion::nose) noseXs.push_back(p.point.x);
 #pragma once
 
-#include <opencv2/core/types.hpp>
-
 #include "landmarks/landmark_region.h"
+#include "platform/imaging/image_coordinates.h"
 
 namespace orvanta {
 
 struct LandmarkPoint {
-    cv::Point2d point;        // image pixels, top-left origin
+    PixelPoint point;
     LandmarkRegion region;
     int indexInRegion = 0;    // 0-based position in the region's point list
 };

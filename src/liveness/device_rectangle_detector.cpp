@@ -1,19 +1,23 @@
 // Device-rectangle choice around a face.
 #include "liveness/device_rectangle_detector.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/core/platform_services.h"
-#include "platform/imaging/image_coordinates.h"
 
 namespace orvanta::DeviceRectangleDetector {
 
 namespace {
 
-double overlapFraction(const cv::Rect2d& rectangle, const cv::Rect2d& face, double faceArea) {
-    const cv::Rect2d shared = rectangle & face;
-    if (shared.width <= 0 || shared.height <= 0) return 0.0;
-    return shared.area() / faceArea;
+// The area of rectangle ∩ face over the face's area; 0 when they do not overlap.
+double overlapFraction(const PixelRect& rectangle, const PixelRect& face, double faceArea) {
+    const double left = std::max(rectangle.x, face.x);
+    const double top = std::max(rectangle.y, face.y);
+    const double width = std::min(rectangle.x + rectangle.width, face.x + face.width) - left;
+    const double height = std::min(rectangle.y + rectangle.height, face.y + face.height) - top;
+    if (width <= 0 || height <= 0) return 0.0;
+    return width * height / faceArea;
 }
 
 }  // namespace
@@ -29,33 +33,27 @@ RectangleDetectionRequest request() {
     return r;
 }
 
-cv::Rect2d toImagePixels(const cv::Rect2d& normalized, double width, double height) {
-    const NormalizedRect box{normalized.x, normalized.y, normalized.width, normalized.height};
-    return toCv(toPixels(box, {width, height}));
-}
-
-Detection detect(const Image& image, const cv::Rect2d& face) {
+Detection detect(const Image& image, const PixelRect& face) {
     return detect(image, face, required(platform().faceAnalyzer, "FaceAnalyzer"));
 }
 
-Detection detect(const Image& image, const cv::Rect2d& face, FaceAnalyzer& analyzer) {
+Detection detect(const Image& image, const PixelRect& face, FaceAnalyzer& analyzer) {
     std::vector<DetectedRectangle> found;
     try {
         found = analyzer.detectRectangles(image, request());
     } catch (const std::exception&) {
         return {};  // a failed request finds nothing
     }
-    const double width = image.width();
-    const double height = image.height();
-    std::vector<cv::Rect2d> rectangles;
+    const cv::Size2d imageSize(image.width(), image.height());
+    std::vector<PixelRect> rectangles;
     rectangles.reserve(found.size());
-    for (const DetectedRectangle& r : found) rectangles.push_back(toImagePixels(r.boundingBox, width, height));
+    for (const DetectedRectangle& r : found) rectangles.push_back(toPixels(r.boundingBox, imageSize));
     return choose(rectangles, face);
 }
 
-Detection choose(const std::vector<cv::Rect2d>& rectangles, const cv::Rect2d& face) {
+Detection choose(const std::vector<PixelRect>& rectangles, const PixelRect& face) {
     if (rectangles.empty()) return {};
-    const double faceArea = face.width * face.height;
+    const double faceArea = face.area();
 
     if (faceArea > 0) {
         std::size_t best = 0;

@@ -11,17 +11,16 @@
 #include <optional>
 #include <vector>
 
-#include <opencv2/core/types.hpp>
-
-#include "platform/vision/face_analyzer.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/image_coordinates.h"
+#include "platform/vision/face_analyzer.h"
 #include "platform/vision/rectangle_detection.h"
 
 namespace orvanta::DeviceRectangleDetector {
 
 struct Detection {
-    // The chosen rectangle in pixels of the image, origin top left.
-    std::optional<cv::Rect2d> rectangle;
+    // The chosen rectangle in pixels of the image.
+    std::optional<PixelRect> rectangle;
     // Share of the face box it covers, 0 to 1; none when nothing was found or
     // the face box has no area.
     std::optional<double> overlapFraction;
@@ -33,18 +32,16 @@ struct Detection {
 // aspect ratio 0.35 to 1, corners within 30 degrees of square.
 RectangleDetectionRequest request();
 
-// The rectangle that covers the most of `face` (pixels of `image`, origin top
-// left). A failed detection or no rectangle gives nothing; a missing face
-// analyzer is a wiring error (std::logic_error).
-Detection detect(const Image& image, const cv::Rect2d& face);
-Detection detect(const Image& image, const cv::Rect2d& face, FaceAnalyzer& analyzer);
+// The rectangle that covers the most of `face` (pixels of `image`). The face
+// analyzer's normalised rectangles are converted to pixels of `image` first. A
+// failed detection or no rectangle gives nothing; a missing face analyzer is a
+// wiring error (std::logic_error).
+Detection detect(const Image& image, const PixelRect& face);
+Detection detect(const Image& image, const PixelRect& face, FaceAnalyzer& analyzer);
 
-// A normalised box (origin bottom left) in pixels of a width x height image, origin top left.
-cv::Rect2d toImagePixels(const cv::Rect2d& normalized, double width, double height);
-
-// Picks among `rectangles` (pixels, origin top left, in detection order): the
-// largest overlap with `face`, then the larger area, then the earlier one.
-// Without face area: the largest rectangle (earlier on ties) and no fraction.
-Detection choose(const std::vector<cv::Rect2d>& rectangles, const cv::Rect2d& face);
+// Picks among `rectangles` (pixels, in detection order): the largest overlap
+// with `face`, then the larger area, then the earlier one. Without face area:
+// the largest rectangle (earlier on ties) and no fraction.
+Detection choose(const std::vector<PixelRect>& rectangles, const PixelRect& face);
 
 }  // namespace orvanta::DeviceRectangleDetector

@@ -15,10 +15,11 @@ double c01(double x) { return x <= 0 ? 0.0 : std::min(1.0, x); }
 
 double length(cv::Point2d v) { return std::hypot(v.x, v.y); }
 
+// The points' pixel positions as plain vectors for the fits.
 std::vector<cv::Point2d> positions(const std::vector<LandmarkPoint>& points) {
     std::vector<cv::Point2d> result;
     result.reserve(points.size());
-    for (const LandmarkPoint& p : points) result.push_back(p.point);
+    for (const LandmarkPoint& p : points) result.push_back(toCv(p.point));
     return result;
 }
 

@@ -60,7 +60,8 @@ struct FramePair {
     bool operator==(const FramePair&) const = default;
 };
 
-// Landmarks of two frames that correspond index by index.
+// Landmarks of two frames that correspond index by index: the pixel positions
+// of frame a and of frame b, as the plain vectors the homography fits take.
 struct MatchedPoints {
     std::vector<cv::Point2d> a;
     std::vector<cv::Point2d> b;

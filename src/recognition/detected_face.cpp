@@ -1,28 +1,11 @@
 // Face detection through the face-analysis seam.
 #include "recognition/detected_face.h"
 
-#include <cmath>
 #include <cstddef>
 
 #include "platform/core/platform_services.h"
 
 namespace orvanta {
-
-cv::Rect2d pixelBoundingBox(const cv::Rect2d& normalizedBox, cv::Size2d imageSize) {
-    const double width = normalizedBox.width * imageSize.width;
-    const double height = normalizedBox.height * imageSize.height;
-    cv::Rect2d box(normalizedBox.x * imageSize.width, (1 - normalizedBox.y) * imageSize.height - height, width,
-                   height);
-    if (box.width < 0) {
-        box.x += box.width;
-        box.width = -box.width;
-    }
-    if (box.height < 0) {
-        box.y += box.height;
-        box.height = -box.height;
-    }
-    return box;
-}
 
 std::vector<DetectedFace> DetectedFace::detect(const Image& image) {
     return detect(image, required(platform().faceAnalyzer, "FaceAnalyzer"));
@@ -39,7 +22,7 @@ std::vector<DetectedFace> DetectedFace::detect(const Image& image, FaceAnalyzer&
     for (std::size_t i = 0; i < rectangles.size(); ++i) {
         const FaceRectangle& rectangle = rectangles[i];
         DetectedFace face;
-        face.boundingBox = pixelBoundingBox(rectangle.normalizedBox, imageSize);
+        face.boundingBox = toPixels(rectangle.normalizedBox, imageSize);
         face.normalizedBoundingBox = rectangle.normalizedBox;
         if (i < details.captureQualities.size()) face.quality = details.captureQualities[i];
         face.yaw = rectangle.yaw;

@@ -16,21 +16,22 @@
 
 #include <opencv2/core/types.hpp>
 
+#include "platform/imaging/image.h"
+#include "platform/imaging/image_coordinates.h"
 #include "platform/vision/face_analyzer.h"
 #include "platform/vision/face_landmarks.h"
-#include "platform/imaging/image.h"
 
 namespace orvanta {
 
 struct DetectedFace {
-    cv::Rect2d boundingBox;            // image pixels, origin top-left, y downwards
-    cv::Rect2d normalizedBoundingBox;  // 0…1 of the image, origin bottom-left, as face analysis gives it
-    std::optional<float> quality;      // capture quality, 0…1
-    std::optional<float> yaw;          // radians; signs as platform/face_analyzer.h describes
+    PixelRect boundingBox;                 // toPixels(normalizedBoundingBox, imageSize)
+    NormalizedRect normalizedBoundingBox;  // as face analysis gives it
+    std::optional<float> quality;          // capture quality, 0…1
+    std::optional<float> yaw;              // radians; signs as platform/vision/face_analyzer.h describes
     std::optional<float> roll;
     std::optional<float> pitch;
     std::shared_ptr<const FaceLandmarks> landmarks;  // null when there are none
-    cv::Size2d imageSize;              // pixel size of the analysed image
+    cv::Size2d imageSize;                  // pixel size of the analysed image
 
     // The faces in `image`, in the order face analysis found them; empty when
     // there is none. Uses the installed FaceAnalyzer; throws FaceAnalysisError
@@ -38,9 +39,5 @@ struct DetectedFace {
     static std::vector<DetectedFace> detect(const Image& image);
     static std::vector<DetectedFace> detect(const Image& image, FaceAnalyzer& analyzer);
 };
-
-// The normalised box (origin bottom-left) as a box in pixels of an image of
-// `imageSize` (origin top-left), with a non-negative width and height.
-cv::Rect2d pixelBoundingBox(const cv::Rect2d& normalizedBox, cv::Size2d imageSize);
 
 }  // namespace orvanta

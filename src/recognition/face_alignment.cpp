@@ -13,7 +13,7 @@ namespace orvanta {
 namespace {
 
 // The x-ordered pair; on equal x the first eye stays first.
-std::optional<std::pair<cv::Point2d, cv::Point2d>> orderedEyes(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
+std::optional<std::pair<PixelPoint, PixelPoint>> orderedEyes(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
     const auto first =
         LandmarkGeometry::eyeCentre(landmarks, FaceLandmarkFeature::leftPupil, FaceLandmarkFeature::leftEye, imageSize);
     if (!first) return std::nullopt;
@@ -24,7 +24,8 @@ std::optional<std::pair<cv::Point2d, cv::Point2d>> orderedEyes(const FaceLandmar
     return std::pair{*first, *second};
 }
 
-// Top-left pixels of an image `height` high ↔ bottom-left pixels; its own inverse.
+// Pixels of an image `height` high (origin top-left) ↔ the same pixels counted
+// from the bottom-left, as a bitmap is drawn; its own inverse.
 AffineTransform flipVertically(double height) { return {1, 0, 0, -1, 0, height}; }
 
 }  // namespace
@@ -44,43 +45,43 @@ std::optional<AlignmentTier> alignmentTierFromText(std::string_view value) {
     return std::nullopt;
 }
 
-const std::vector<cv::Point2d>& eyeTemplate() {
-    static const std::vector<cv::Point2d> eyes(alignmentTemplate().begin(), alignmentTemplate().begin() + 2);
+const std::vector<PixelPoint>& eyeTemplate() {
+    static const std::vector<PixelPoint> eyes(alignmentTemplate().begin(), alignmentTemplate().begin() + 2);
     return eyes;
 }
 
-std::optional<std::vector<cv::Point2d>> fivePointLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
+std::optional<std::vector<PixelPoint>> fivePointLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
     const auto eyes = orderedEyes(landmarks, imageSize);
     if (!eyes) return std::nullopt;
     const auto nose = LandmarkGeometry::featureCentroid(landmarks, FaceLandmarkFeature::nose, imageSize);
     if (!nose) return std::nullopt;
     const FaceLandmarkRegion* lips = landmarks.region(FaceLandmarkFeature::outerLips);
     if (lips == nullptr) return std::nullopt;
-    const std::vector<cv::Point2d> mouth = LandmarkGeometry::pointsInImage(*lips, imageSize);
+    const std::vector<PixelPoint> mouth = LandmarkGeometry::pointsInPixels(*lips, imageSize);
     if (mouth.empty()) return std::nullopt;
-    cv::Point2d left = mouth.front(), right = mouth.front();
-    for (const cv::Point2d& p : mouth) {
+    PixelPoint left = mouth.front(), right = mouth.front();
+    for (const PixelPoint& p : mouth) {
         if (p.x < left.x) left = p;
         if (p.x > right.x) right = p;
     }
-    return std::vector<cv::Point2d>{eyes->first, eyes->second, *nose, left, right};
+    return std::vector<PixelPoint>{eyes->first, eyes->second, *nose, left, right};
 }
 
-std::optional<std::vector<cv::Point2d>> eyeLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
+std::optional<std::vector<PixelPoint>> eyeLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize) {
     const auto eyes = orderedEyes(landmarks, imageSize);
     if (!eyes) return std::nullopt;
-    return std::vector<cv::Point2d>{eyes->first, eyes->second};
+    return std::vector<PixelPoint>{eyes->first, eyes->second};
 }
 
-std::optional<Image> warpToTemplate(const Image& image, const std::vector<cv::Point2d>& points,
-                                    const std::vector<cv::Point2d>& templatePoints, int side) {
+std::optional<Image> warpToTemplate(const Image& image, const std::vector<PixelPoint>& points,
+                                    const std::vector<PixelPoint>& templatePoints, int side) {
     // The fit runs in bottom-left coordinates on both sides, as the image is
     // drawn into a bitmap; flipping both sets alike keeps it a similarity.
     const AffineTransform imageFlip = flipVertically(image.height());
     const AffineTransform outputFlip = flipVertically(side);
     std::vector<cv::Point2d> source, target;
-    for (const cv::Point2d& p : points) source.push_back(imageFlip.apply(p));
-    for (const cv::Point2d& p : templatePoints) target.push_back(outputFlip.apply(p));
+    for (const PixelPoint& p : points) source.push_back(imageFlip.apply(toCv(p)));
+    for (const PixelPoint& p : templatePoints) target.push_back(outputFlip.apply(toCv(p)));
     const auto fit = LandmarkGeometry::fitSimilarity(source, target);
     if (!fit) return std::nullopt;
     const AffineTransform imageToOutput = imageFlip.followedBy(*fit).followedBy(outputFlip);
@@ -89,7 +90,7 @@ std::optional<Image> warpToTemplate(const Image& image, const std::vector<cv::Po
 
 std::optional<Image> resizeToSquare(const Image& image, int side) { return resizeImage(image, {side, side}); }
 
-cv::Rect2d paddedCropRect(const cv::Rect2d& faceBox) {
+PixelRect paddedCropRect(const PixelRect& faceBox) {
     const double dx = 0.2 * faceBox.width, dy = 0.2 * faceBox.height;
     return {faceBox.x - dx, faceBox.y - dy, faceBox.width + 2 * dx, faceBox.height + 2 * dy};
 }
@@ -105,12 +106,12 @@ std::optional<std::pair<Image, AlignmentTier>> alignFace(const DetectedFace& fac
                 return std::pair{std::move(*aligned), AlignmentTier::twoPoint};
     }
 
-    const cv::Rect2d grown = paddedCropRect(face.boundingBox);
+    const PixelRect grown = paddedCropRect(face.boundingBox);
     const double left = std::max(grown.x, 0.0), top = std::max(grown.y, 0.0);
     const double right = std::min(grown.x + grown.width, imageSize.width);
     const double bottom = std::min(grown.y + grown.height, imageSize.height);
     if (!(right > left) || !(bottom > top)) return std::nullopt;
-    const auto crop = cropImage(image, {left, top, right - left, bottom - top});
+    const auto crop = cropImage(image, PixelRect{left, top, right - left, bottom - top});
     if (!crop) return std::nullopt;
     auto square = resizeToSquare(*crop, alignedFaceSide);
     if (!square) return std::nullopt;

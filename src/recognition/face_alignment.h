@@ -22,8 +22,9 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "platform/vision/face_landmarks.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/image_coordinates.h"
+#include "platform/vision/face_landmarks.h"
 #include "recognition/detected_face.h"
 
 namespace orvanta {
@@ -41,39 +42,40 @@ std::optional<AlignmentTier> alignmentTierFromText(std::string_view text);
 // The side of every aligned face, in pixels.
 inline constexpr int alignedFaceSide = 112;
 
-// Reference positions in the 112 × 112 output (top-left pixels): the eye with
-// the smaller x, the other eye, the nose, the mouth corner with the smaller x,
-// the other mouth corner.
-inline const std::vector<cv::Point2d>& alignmentTemplate() {
-    static const std::vector<cv::Point2d> points{
+// Reference positions in pixels of the 112 × 112 output: the eye with the
+// smaller x, the other eye, the nose, the mouth corner with the smaller x, the
+// other mouth corner.
+inline const std::vector<PixelPoint>& alignmentTemplate() {
+    static const std::vector<PixelPoint> points{
         {38.2946, 51.6963}, {73.5318, 51.5014}, {56.0252, 71.7366}, {41.5493, 92.3655}, {70.7299, 92.2041}};
     return points;
 }
 // The first two points of alignmentTemplate.
-const std::vector<cv::Point2d>& eyeTemplate();
+const std::vector<PixelPoint>& eyeTemplate();
 
 // The aligned face and how it was aligned; nothing when not even the padded crop works.
 std::optional<std::pair<Image, AlignmentTier>> alignFace(const DetectedFace& face, const Image& image);
 
-// The five template points of the face in top-left image pixels: the eyes
-// (pupil centroid, else eye centroid) ordered by x, the nose centroid, the
-// outer-lip points with the smallest and the largest x. Nothing when a part is missing.
-std::optional<std::vector<cv::Point2d>> fivePointLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize);
+// The five template points of the face in pixels of an image of `imageSize`:
+// the eyes (pupil centroid, else eye centroid) ordered by x, the nose
+// centroid, the outer-lip points with the smallest and the largest x. Nothing
+// when a part is missing.
+std::optional<std::vector<PixelPoint>> fivePointLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize);
 // The two eye points of fivePointLandmarks alone.
-std::optional<std::vector<cv::Point2d>> eyeLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize);
+std::optional<std::vector<PixelPoint>> eyeLandmarks(const FaceLandmarks& landmarks, cv::Size2d imageSize);
 
 // The square `side` × `side` image into which `image` is drawn through the
-// similarity that fits `points` (top-left image pixels) onto `templatePoints`
-// (top-left output pixels); nothing when the fit or the drawing fails.
-std::optional<Image> warpToTemplate(const Image& image, const std::vector<cv::Point2d>& points,
-                                    const std::vector<cv::Point2d>& templatePoints, int side);
+// similarity that fits `points` (pixels of `image`) onto `templatePoints`
+// (pixels of the output); nothing when the fit or the drawing fails.
+std::optional<Image> warpToTemplate(const Image& image, const std::vector<PixelPoint>& points,
+                                    const std::vector<PixelPoint>& templatePoints, int side);
 
 // `image` stretched into a `side` × `side` square.
 std::optional<Image> resizeToSquare(const Image& image, int side);
 
 // The face box grown by 20 % of its width on the left and on the right and by
 // 20 % of its height at the top and at the bottom, before clipping.
-cv::Rect2d paddedCropRect(const cv::Rect2d& faceBox);
+PixelRect paddedCropRect(const PixelRect& faceBox);
 
 }  // namespace orvanta
 

@@ -8,9 +8,7 @@ namespace orvanta::FaceChoice {
 
 namespace {
 
-cv::Point2d centre(const cv::Rect2d& box) { return {box.x + box.width / 2, box.y + box.height / 2}; }
-
-double pixelArea(const DetectedFace& face) { return face.boundingBox.width * face.boundingBox.height; }
+double pixelArea(const DetectedFace& face) { return face.boundingBox.area(); }
 
 // The first face of largest pixel area; a later one wins only when strictly larger.
 const DetectedFace* largest(const std::vector<const DetectedFace*>& faces) {
@@ -23,18 +21,18 @@ const DetectedFace* largest(const std::vector<const DetectedFace*>& faces) {
 }  // namespace
 
 std::optional<DetectedFace> primaryFace(const std::vector<DetectedFace>& faces,
-                                        const std::optional<cv::Rect2d>& previousBox) {
+                                        const std::optional<NormalizedRect>& previousBox) {
     std::vector<const DetectedFace*> candidates;
     for (const DetectedFace& face : faces)
         if (face.normalizedBoundingBox.width >= minimumPrimaryWidth) candidates.push_back(&face);
     if (candidates.empty()) return std::nullopt;
 
     if (previousBox) {
-        const cv::Point2d tracked = centre(*previousBox);
+        const NormalizedPoint tracked = previousBox->centre();
         const DetectedFace* nearest = nullptr;
         double nearestDistance = std::numeric_limits<double>::infinity();
         for (const DetectedFace* face : candidates) {
-            const cv::Point2d c = centre(face->normalizedBoundingBox);
+            const NormalizedPoint c = face->normalizedBoundingBox.centre();
             const double distance = std::hypot(c.x - tracked.x, c.y - tracked.y);
             if (nearest == nullptr || distance < nearestDistance) {
                 nearest = face;

@@ -13,8 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include <opencv2/core/types.hpp>
-
+#include "platform/imaging/image_coordinates.h"
 #include "recognition/detected_face.h"
 
 namespace orvanta::FaceChoice {
@@ -26,7 +25,7 @@ inline constexpr double minimumPrimaryWidth = 0.21;
 inline constexpr double trackingDistance = 0.3;
 
 std::optional<DetectedFace> primaryFace(const std::vector<DetectedFace>& faces,
-                                        const std::optional<cv::Rect2d>& previousBox);
+                                        const std::optional<NormalizedRect>& previousBox);
 std::optional<DetectedFace> largestFace(const std::vector<DetectedFace>& faces);
 
 }  // namespace orvanta::FaceChoice

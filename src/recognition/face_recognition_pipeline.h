@@ -56,7 +56,7 @@ public:
 
     // The face choosers of the scan and of the enrollment (face_choice.h).
     static std::optional<DetectedFace> primaryFace(const std::vector<DetectedFace>& faces,
-                                                   const std::optional<cv::Rect2d>& previousBox) {
+                                                   const std::optional<NormalizedRect>& previousBox) {
         return FaceChoice::primaryFace(faces, previousBox);
     }
     static std::optional<DetectedFace> largestFace(const std::vector<DetectedFace>& faces) {

@@ -36,7 +36,7 @@ protected:
 
 struct CropCase {
     std::string name;
-    cv::Rect2d rectInImage;
+    PixelRect rectInImage;
     std::optional<cv::Rect> nativeRect;
 };
 

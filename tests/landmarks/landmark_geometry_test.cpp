@@ -15,7 +15,7 @@ namespace {
 
 using namespace LandmarkGeometry;
 using orvanta::testing::LandmarksBuilder;
-using orvanta::testing::regionFromTopLeftPixels;
+using orvanta::testing::regionFromPixels;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 const cv::Size2d imageSize{640, 480};
@@ -23,6 +23,11 @@ const cv::Size2d imageSize{640, 480};
 void expectNear(cv::Point2d actual, cv::Point2d expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+void expectNear(PixelPoint actual, PixelPoint expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-9) << actual;
+    EXPECT_NEAR(actual.y, expected.y, 1e-9) << actual;
 }
 
 // A projective map with a visible perspective part.
@@ -61,23 +66,24 @@ TEST(LandmarkGeometryTest, BiweightScaleIsTheDoubleProduct) { EXPECT_EQ(biweight
 
 // ---- regions ------------------------------------------------------------------
 
-TEST(LandmarkGeometryTest, PointsInImageFlipsToTopLeft) {
-    const FaceLandmarkRegion region = FaceLandmarkRegion::fromPointsInImage({{100, 400}, {200, 30}}, imageSize);
-    const auto points = pointsInImage(region, imageSize);
+TEST(LandmarkGeometryTest, PointsInPixelsFlipsTheNormalizedPointsToTopLeft) {
+    // (100, 400) and (200, 30) pixels from the bottom-left of a 640 × 480 image.
+    const FaceLandmarkRegion region({{100.0 / 640, 400.0 / 480}, {200.0 / 640, 30.0 / 480}});
+    const auto points = pointsInPixels(region, imageSize);
     ASSERT_EQ(points.size(), 2u);
     expectNear(points[0], {100, 80});
     expectNear(points[1], {200, 450});
-    EXPECT_TRUE(pointsInImage(FaceLandmarkRegion({}), imageSize).empty());
+    EXPECT_TRUE(pointsInPixels(FaceLandmarkRegion({}), imageSize).empty());
 }
 
 TEST(LandmarkGeometryTest, CentroidIsTheMeanOrNothing) {
-    expectNear(*centroid(regionFromTopLeftPixels({{0, 0}, {10, 4}, {20, 2}}, imageSize), imageSize), {10, 2});
+    expectNear(*centroid(regionFromPixels({{0, 0}, {10, 4}, {20, 2}}, imageSize), imageSize), PixelPoint{10, 2});
     EXPECT_EQ(centroid(FaceLandmarkRegion({}), imageSize), std::nullopt);
 }
 
 TEST(LandmarkGeometryTest, AspectRatio) {
     struct Case {
-        std::vector<cv::Point2d> points;
+        std::vector<PixelPoint> points;
         std::optional<double> expected;
     };
     const Case cases[] = {
@@ -87,7 +93,7 @@ TEST(LandmarkGeometryTest, AspectRatio) {
         {{{0, 3}, {8, 3}, {4, 3}}, 0.0},              // flat
     };
     for (const Case& c : cases) {
-        const auto ratio = aspectRatio(regionFromTopLeftPixels(c.points, imageSize), imageSize);
+        const auto ratio = aspectRatio(regionFromPixels(c.points, imageSize), imageSize);
         ASSERT_EQ(ratio.has_value(), c.expected.has_value());
         if (ratio) {
             EXPECT_NEAR(*ratio, *c.expected, 1e-12);
@@ -128,7 +134,7 @@ TEST(LandmarkGeometryTest, ExtractLandmarkPointsOrdersByRegionThenIndex) {
         EXPECT_EQ(points[i].region, LandmarkRegion::nose);
         EXPECT_EQ(points[i].indexInRegion, i);
     }
-    expectNear(points[1].point, {3, 4});
+    expectNear(points[1].point, PixelPoint{3, 4});
 
     const auto several = LandmarksBuilder(imageSize)
                              .region(FaceLandmarkFeature::medianLine, {{5, 5}})

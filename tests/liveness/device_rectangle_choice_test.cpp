@@ -9,14 +9,14 @@ namespace {
 using DeviceRectangleDetector::choose;
 using DeviceRectangleDetector::Detection;
 
-const cv::Rect2d face(100, 100, 100, 100);
+const PixelRect face{100, 100, 100, 100};
 
 TEST(DeviceRectangleChoiceTest, NoRectanglesGiveNothing) {
     EXPECT_EQ(choose({}, face), Detection{});
 }
 
 TEST(DeviceRectangleChoiceTest, LargestOverlapWins) {
-    const std::vector<cv::Rect2d> rects = {
+    const std::vector<PixelRect> rects = {
         {0, 0, 120, 120},     // covers 20 x 20 of the face: 0.04
         {150, 80, 200, 300},  // covers 50 x 100: 0.5
         {90, 90, 40, 40},     // covers 30 x 30: 0.09
@@ -33,39 +33,32 @@ TEST(DeviceRectangleChoiceTest, RectangleAroundTheFaceCoversItAll) {
 }
 
 TEST(DeviceRectangleChoiceTest, EqualOverlapPrefersTheLargerRectangle) {
-    const std::vector<cv::Rect2d> rects = {{50, 50, 200, 200}, {0, 0, 400, 400}, {90, 90, 120, 120}};
+    const std::vector<PixelRect> rects = {{50, 50, 200, 200}, {0, 0, 400, 400}, {90, 90, 120, 120}};
     Detection d = choose(rects, face);
     EXPECT_EQ(d.rectangle, rects[1]);
     EXPECT_EQ(d.overlapFraction, 1.0);
 }
 
 TEST(DeviceRectangleChoiceTest, EqualOverlapAndAreaKeepsTheEarlierRectangle) {
-    const std::vector<cv::Rect2d> rects = {{300, 0, 50, 80}, {0, 300, 80, 50}, {400, 400, 40, 100}};
+    const std::vector<PixelRect> rects = {{300, 0, 50, 80}, {0, 300, 80, 50}, {400, 400, 40, 100}};
     Detection d = choose(rects, face);  // none touches the face: all overlap 0, all 4000 square pixels
     EXPECT_EQ(d.rectangle, rects[0]);
     EXPECT_EQ(d.overlapFraction, 0.0);
 }
 
 TEST(DeviceRectangleChoiceTest, TouchingEdgesOverlapZero) {
-    const std::vector<cv::Rect2d> rects = {{200, 100, 50, 50}};
+    const std::vector<PixelRect> rects = {{200, 100, 50, 50}};
     EXPECT_EQ(choose(rects, face).overlapFraction, 0.0);
 }
 
 TEST(DeviceRectangleChoiceTest, FaceWithoutAreaGivesTheLargestAndNoFraction) {
-    const std::vector<cv::Rect2d> rects = {{0, 0, 10, 10}, {0, 0, 30, 30}, {50, 50, 30, 30}};
-    for (const cv::Rect2d& flat : {cv::Rect2d(100, 100, 0, 50), cv::Rect2d(100, 100, 50, 0),
-                                   cv::Rect2d(100, 100, std::nan(""), 50)}) {
+    const std::vector<PixelRect> rects = {{0, 0, 10, 10}, {0, 0, 30, 30}, {50, 50, 30, 30}};
+    for (const PixelRect& flat : {PixelRect{100, 100, 0, 50}, PixelRect{100, 100, 50, 0},
+                                  PixelRect{100, 100, std::nan(""), 50}}) {
         Detection d = choose(rects, flat);
         EXPECT_EQ(d.rectangle, rects[1]);
         EXPECT_FALSE(d.overlapFraction.has_value());
     }
-}
-
-TEST(DeviceRectangleChoiceTest, NormalisedBoxesBecomeTopLeftPixels) {
-    // (0.25, 0.5, 0.5, 0.25) in 640 x 480: y = (1 - 0.5) * 480 - 0.25 * 480.
-    EXPECT_EQ(DeviceRectangleDetector::toImagePixels({0.25, 0.5, 0.5, 0.25}, 640, 480),
-              cv::Rect2d(160, 120, 320, 120));
-    EXPECT_EQ(DeviceRectangleDetector::toImagePixels({0, 0, 1, 1}, 640, 480), cv::Rect2d(0, 0, 640, 480));
 }
 
 TEST(DeviceRectangleChoiceTest, RequestCarriesTheProbeParameters) {

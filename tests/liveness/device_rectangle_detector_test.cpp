@@ -15,7 +15,7 @@ using DeviceRectangleDetector::Detection;
 using testing::FakeRectangleFaceAnalyzer;
 
 const Image frame = Image::filled(640, 480, {90, 90, 90, 255});
-const cv::Rect2d face(260, 160, 120, 140);
+const PixelRect face{260, 160, 120, 140};
 
 TEST(DeviceRectangleDetectorTest, AsksForTheProbeParametersAndChoosesInPixels) {
     FakeRectangleFaceAnalyzer analyzer;
@@ -32,6 +32,15 @@ TEST(DeviceRectangleDetectorTest, AsksForTheProbeParametersAndChoosesInPixels) {
     EXPECT_NEAR(d.rectangle->width, 160, 1e-9);
     EXPECT_NEAR(d.rectangle->height, 384, 1e-9);
     EXPECT_EQ(d.overlapFraction, 1.0);
+}
+
+TEST(DeviceRectangleDetectorTest, NormalisedBoxesBecomeTopLeftPixels) {
+    // (0.25, 0.5, 0.5, 0.25) in 640 x 480: y = (1 - 0.5) * 480 - 0.25 * 480.
+    FakeRectangleFaceAnalyzer analyzer;
+    analyzer.setRectangles({{{0.25, 0.5, 0.5, 0.25}, 0.9f}});
+    EXPECT_EQ(detect(frame, face, analyzer).rectangle, (PixelRect{160, 120, 320, 120}));
+    analyzer.setRectangles({{{0, 0, 1, 1}, 0.9f}});
+    EXPECT_EQ(detect(frame, face, analyzer).rectangle, (PixelRect{0, 0, 640, 480}));
 }
 
 TEST(DeviceRectangleDetectorTest, ABoxWithNegativeSizeIsStandardisedBeforeTheChoice) {
@@ -74,7 +83,7 @@ TEST(DeviceRectangleDetectorTest, AnalyzerWithoutRectangleDetectionFindsNothing)
 TEST(DeviceRectangleDetectorTest, FaceWithoutAreaGetsTheLargestRectangleAndNoFraction) {
     FakeRectangleFaceAnalyzer analyzer;
     analyzer.setRectangles({{{0.1, 0.1, 0.2, 0.2}, 0.9f}, {{0.5, 0.1, 0.4, 0.4}, 0.8f}});
-    Detection d = detect(frame, cv::Rect2d(260, 160, 0, 140), analyzer);
+    Detection d = detect(frame, PixelRect{260, 160, 0, 140}, analyzer);
     ASSERT_TRUE(d.rectangle.has_value());
     EXPECT_NEAR(d.rectangle->width, 256, 1e-9);
     EXPECT_FALSE(d.overlapFraction.has_value());

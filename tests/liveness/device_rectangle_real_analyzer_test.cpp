@@ -35,7 +35,7 @@ TEST(DeviceRectangleOnRealAnalyzerTest, FindsThePhoneAroundADetectedFace) {
     DlibFaceAnalyzer analyzer;
     const std::vector<FaceRectangle> faces = analyzer.detectFaceRectangles(image);
     ASSERT_EQ(faces.size(), 1u);
-    const cv::Rect2d faceBox = DeviceRectangleDetector::toImagePixels(faces[0].normalizedBox, 640, 480);
+    const PixelRect faceBox = toPixels(faces[0].normalizedBox, {640, 480});
 
     Detection d = detect(image, faceBox, analyzer);
     ASSERT_TRUE(d.rectangle.has_value());

@@ -138,7 +138,8 @@ LivenessFrame frameFrom68(const std::vector<cv::Point2d>& points, Date timestamp
     for (const RegionRange& r : regions68()) {
         for (std::size_t j = 0; j < r.indices.size(); ++j) {
             frame.landmarks.push_back(
-                LandmarkPoint{points[static_cast<std::size_t>(r.indices[j])], r.region, static_cast<int>(j)});
+                LandmarkPoint{pixelPointFromCv(points[static_cast<std::size_t>(r.indices[j])]), r.region,
+                              static_cast<int>(j)});
         }
     }
     const cv::Point2d left = centroid(points, range(36, 41));

@@ -25,17 +25,22 @@ TEST(DetectedFaceTest, AnImageWithoutFacesSkipsTheSecondStep) {
 
 TEST(DetectedFaceTest, NormalizedBoxesBecomeTopLeftPixelBoxes) {
     struct Case {
-        cv::Rect2d normalized;
-        cv::Size2d imageSize;
-        cv::Rect2d pixels;
+        NormalizedRect normalized;
+        int width, height;
+        PixelRect pixels;
     };
     const Case cases[] = {
-        {{0.25, 0.5, 0.5, 0.25}, {640, 480}, {160, 120, 320, 120}},
-        {{0, 0, 1, 1}, {640, 360}, {0, 0, 640, 360}},
-        {{0.5, 0.5, -0.25, -0.5}, {100, 100}, {25, 50, 25, 50}},  // standardised to a positive size
+        {{0.25, 0.5, 0.5, 0.25}, 640, 480, {160, 120, 320, 120}},
+        {{0, 0, 1, 1}, 640, 360, {0, 0, 640, 360}},
+        {{0.5, 0.5, -0.25, -0.5}, 100, 100, {25, 50, 25, 50}},  // standardised to a positive size
     };
     for (const Case& c : cases) {
-        const cv::Rect2d box = pixelBoundingBox(c.normalized, c.imageSize);
+        FakeFaceAnalyzer analyzer;
+        analyzer.setFaces({FakeFaceAnalyzer::face(c.normalized)});
+        const auto faces = DetectedFace::detect(Image::filled(c.width, c.height, {0, 0, 0, 255}), analyzer);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(faces[0].normalizedBoundingBox, c.normalized) << "kept as face analysis gave it";
+        const PixelRect& box = faces[0].boundingBox;
         EXPECT_DOUBLE_EQ(box.x, c.pixels.x);
         EXPECT_DOUBLE_EQ(box.y, c.pixels.y);
         EXPECT_DOUBLE_EQ(box.width, c.pixels.width);
@@ -55,8 +60,8 @@ TEST(DetectedFaceTest, BuildsEachFaceFromItsRectangleAndTheAnswersAtItsIndex) {
     const auto faces = DetectedFace::detect(frame, analyzer);
     ASSERT_EQ(faces.size(), 2u);
 
-    EXPECT_EQ(faces[0].boundingBox, cv::Rect2d(160, 120, 320, 120));
-    EXPECT_EQ(faces[0].normalizedBoundingBox, cv::Rect2d(0.25, 0.5, 0.5, 0.25));
+    EXPECT_EQ(faces[0].boundingBox, (PixelRect{160, 120, 320, 120}));
+    EXPECT_EQ(faces[0].normalizedBoundingBox, (NormalizedRect{0.25, 0.5, 0.5, 0.25}));
     EXPECT_EQ(faces[0].quality, 0.7f);
     EXPECT_EQ(faces[0].yaw, 0.2f);
     EXPECT_EQ(faces[0].roll, -0.1f);

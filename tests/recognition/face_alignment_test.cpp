@@ -23,7 +23,7 @@ Image coordinateImage(int width, int height) {
     return Image::fromMat(bgra);
 }
 
-DetectedFace faceWithBox(cv::Rect2d box, cv::Size2d imageSize, std::shared_ptr<const FaceLandmarks> landmarks = {}) {
+DetectedFace faceWithBox(PixelRect box, cv::Size2d imageSize, std::shared_ptr<const FaceLandmarks> landmarks = {}) {
     DetectedFace face;
     face.boundingBox = box;
     face.imageSize = imageSize;
@@ -31,9 +31,9 @@ DetectedFace faceWithBox(cv::Rect2d box, cv::Size2d imageSize, std::shared_ptr<c
     return face;
 }
 
-// Landmarks whose five points are `points` (top-left pixels): single-point
-// pupils, a one-point nose and a two-point mouth.
-LandmarksBuilder fivePoints(cv::Size2d size, const std::vector<cv::Point2d>& points) {
+// Landmarks whose five points are `points`: single-point pupils, a one-point
+// nose and a two-point mouth.
+LandmarksBuilder fivePoints(cv::Size2d size, const std::vector<PixelPoint>& points) {
     LandmarksBuilder builder(size);
     builder.region(FaceLandmarkFeature::leftPupil, {points[0]})
         .region(FaceLandmarkFeature::rightPupil, {points[1]})
@@ -42,9 +42,9 @@ LandmarksBuilder fivePoints(cv::Size2d size, const std::vector<cv::Point2d>& poi
     return builder;
 }
 
-void expectNear(cv::Point2d actual, cv::Point2d expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
+void expectNear(PixelPoint actual, PixelPoint expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-9) << actual;
+    EXPECT_NEAR(actual.y, expected.y, 1e-9) << actual;
 }
 
 TEST(AlignmentTierTest, TextsParseAndHash) {
@@ -81,7 +81,7 @@ TEST(FaceAlignmentTest, AFaceWithoutLandmarksGetsThePaddedCrop) {
 }
 
 TEST(FaceAlignmentTest, PaddedCropRectangleOfTheExample) {
-    const cv::Rect2d grown = paddedCropRect({200, 150, 100, 80});
+    const PixelRect grown = paddedCropRect({200, 150, 100, 80});
     EXPECT_DOUBLE_EQ(grown.x, 180);
     EXPECT_DOUBLE_EQ(grown.y, 134);
     EXPECT_DOUBLE_EQ(grown.width, 140);
@@ -125,17 +125,17 @@ TEST(FaceAlignmentTest, FivePointWarpPutsTheLandmarksOnTheTemplate) {
     const double angle = 10 * CV_PI / 180, scale = 3;
     const AffineTransform place{scale * std::cos(angle), scale * std::sin(angle), -scale * std::sin(angle),
                                 scale * std::cos(angle), 250, 90};
-    std::vector<cv::Point2d> points;
-    for (const cv::Point2d& p : alignmentTemplate()) points.push_back(place.apply(p));
+    std::vector<PixelPoint> points;
+    for (const PixelPoint& p : alignmentTemplate()) points.push_back(pixelPointFromCv(place.apply(toCv(p))));
 
     // A white dot at each landmark on black.
     cv::Mat bgra(480, 640, CV_8UC4, cv::Scalar(0, 0, 0, 255));
-    for (const cv::Point2d& p : points) cv::circle(bgra, p, 6, cv::Scalar(255, 255, 255, 255), cv::FILLED);
+    for (const PixelPoint& p : points) cv::circle(bgra, toCv(p), 6, cv::Scalar(255, 255, 255, 255), cv::FILLED);
     const auto landmarks = fivePoints({640, 480}, points).share();
     const auto aligned = alignFace(faceWithBox({250, 90, 300, 330}, {640, 480}, landmarks), Image::fromMat(bgra));
     ASSERT_TRUE(aligned);
     EXPECT_EQ(aligned->second, AlignmentTier::fivePoint);
-    for (const cv::Point2d& p : alignmentTemplate())
+    for (const PixelPoint& p : alignmentTemplate())
         EXPECT_GT(aligned->first.mat().at<cv::Vec4b>(static_cast<int>(p.y), static_cast<int>(p.x))[0], 200) << p;
     EXPECT_LT(aligned->first.mat().at<cv::Vec4b>(20, 56)[0], 10) << "away from the dots it stays black";
 }

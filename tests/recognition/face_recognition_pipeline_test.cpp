@@ -67,7 +67,7 @@ TEST_F(FaceRecognitionPipelineTest, KeepsItsEmbedderAndModel) {
     EXPECT_EQ(pipeline->primaryModel(), RecognitionModel::sface);
 }
 
-DetectedFace faceWithBox(cv::Rect2d box, cv::Size2d imageSize) {
+DetectedFace faceWithBox(PixelRect box, cv::Size2d imageSize) {
     DetectedFace face;
     face.boundingBox = box;
     face.imageSize = imageSize;

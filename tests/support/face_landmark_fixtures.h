@@ -1,5 +1,5 @@
-// Builds face landmarks for tests from points written in top-left image
-// pixels, the space the recognition code works in.
+// Builds face landmarks for tests from points written in pixels of the image
+// (origin top-left), the space the recognition code works in.
 //
 //   FaceLandmarks landmarks = LandmarksBuilder({640, 480})
 //       .region(FaceLandmarkFeature::leftEye, {{300, 200}, {310, 198}, {320, 200}})
@@ -12,24 +12,25 @@
 
 #include <opencv2/core/types.hpp>
 
+#include "platform/imaging/image_coordinates.h"
 #include "platform/vision/face_landmarks.h"
 
 namespace orvanta::testing {
 
-// A region from points in top-left pixels of an image of `imageSize`.
-inline FaceLandmarkRegion regionFromTopLeftPixels(const std::vector<cv::Point2d>& points, cv::Size2d imageSize) {
-    std::vector<cv::Point2d> bottomLeft;
-    bottomLeft.reserve(points.size());
-    for (const cv::Point2d& p : points) bottomLeft.emplace_back(p.x, imageSize.height - p.y);
-    return FaceLandmarkRegion::fromPointsInImage(bottomLeft, imageSize);
+// A region from points in pixels of an image of `imageSize`.
+inline FaceLandmarkRegion regionFromPixels(const std::vector<PixelPoint>& points, cv::Size2d imageSize) {
+    std::vector<NormalizedPoint> normalized;
+    normalized.reserve(points.size());
+    for (const PixelPoint& p : points) normalized.push_back(toNormalized(p, imageSize));
+    return FaceLandmarkRegion(std::move(normalized));
 }
 
 class LandmarksBuilder {
 public:
     explicit LandmarksBuilder(cv::Size2d imageSize) : imageSize_(imageSize) {}
 
-    LandmarksBuilder& region(FaceLandmarkFeature feature, const std::vector<cv::Point2d>& topLeftPixels) {
-        landmarks_.setRegion(feature, regionFromTopLeftPixels(topLeftPixels, imageSize_));
+    LandmarksBuilder& region(FaceLandmarkFeature feature, const std::vector<PixelPoint>& pixels) {
+        landmarks_.setRegion(feature, regionFromPixels(pixels, imageSize_));
         return *this;
     }
     FaceLandmarks build() const { return landmarks_; }

@@ -47,6 +47,7 @@ struct NormalizedRect {
     // The same box with a non-negative width and height.
     NormalizedRect standardized() const;
     NormalizedPoint centre() const { return {x + width / 2, y + height / 2}; }
+    double area() const { return width * height; }
 };
 
 // Pixels of the image, origin top-left, y downwards.

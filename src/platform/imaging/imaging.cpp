@@ -31,7 +31,7 @@ bool isFinite(const AffineTransform& t) {
 }
 
 // The whole pixels of `image` that `rect` (continuous coordinates) touches.
-cv::Rect integralPixelRect(const cv::Rect2d& rect, cv::Size imageSize) {
+cv::Rect integralPixelRect(const PixelRect& rect, cv::Size imageSize) {
     const double left = std::max(0.0, std::floor(rect.x));
     const double top = std::max(0.0, std::floor(rect.y));
     const double right = std::min<double>(imageSize.width, std::ceil(rect.x + rect.width));
@@ -50,20 +50,11 @@ cv::Mat openCvMatrix(const AffineTransform& t) {
 
 }  // namespace
 
-std::optional<Image> cropImage(const Image& image, const cv::Rect2d& rect) {
+std::optional<Image> cropImage(const Image& image, const PixelRect& rect) {
     if (image.isEmpty()) return std::nullopt;
     if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height))
         return std::nullopt;
-    cv::Rect2d standardized = rect;
-    if (standardized.width < 0) {
-        standardized.x += standardized.width;
-        standardized.width = -standardized.width;
-    }
-    if (standardized.height < 0) {
-        standardized.y += standardized.height;
-        standardized.height = -standardized.height;
-    }
-    const cv::Rect pixels = integralPixelRect(standardized, image.size());
+    const cv::Rect pixels = integralPixelRect(rect.standardized(), image.size());
     if (pixels.empty()) return std::nullopt;
     return image.cropped(pixels);
 }

@@ -2,8 +2,9 @@
 //
 // Pixel coordinates here are continuous, origin at the top-left corner of the
 // top-left pixel, y downwards: pixel (col, row) covers [col, col+1) × [row, row+1)
-// and its centre is (col + 0.5, row + 0.5). Face boxes and landmark points use
-// the same space, so a box (0, 0, width, height) is the whole image.
+// and its centre is (col + 0.5, row + 0.5). This is the pixel space of
+// image_coordinates.h, where face boxes and landmark points are too, so a box
+// (0, 0, width, height) is the whole image.
 //
 // Warps and resizes interpolate with high quality (area averaging when
 // shrinking, bicubic otherwise) and treat everything outside the source as
@@ -21,13 +22,15 @@
 
 #include "platform/imaging/affine_transform.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/image_coordinates.h"
 
 namespace orvanta {
 
 // The pixels of `image` inside `rect`, after growing `rect` outwards to whole
-// pixels and clipping it to the image (like CGImageCreateWithImageInRect);
-// nothing when that leaves no pixel or `rect` holds a non-number. Shares pixels.
-std::optional<Image> cropImage(const Image& image, const cv::Rect2d& rect);
+// pixels and clipping it to the image (like CGImageCreateWithImageInRect); a
+// negative size is standardised first. Nothing when that leaves no pixel or
+// `rect` holds a non-number. Shares pixels.
+std::optional<Image> cropImage(const Image& image, const PixelRect& rect);
 
 // An image of `outputSize` in which the point p of `source` lands at
 // sourceToOutput(p). Output pixels whose preimage lies outside `source` are

@@ -7,9 +7,10 @@
 // a backend may return fewer entries than rectangles, and the faces beyond get
 // none.
 //
-// Coordinates follow the vision framework: rectangles are normalised (0…1 of
-// the image width and height) with the origin at the BOTTOM-left; landmarks are
-// normalised to the image, bottom-left too (platform/face_landmarks.h).
+// Coordinates follow the vision framework: rectangles and landmarks are
+// normalised to the image with the origin at the BOTTOM-left (NormalizedRect
+// and NormalizedPoint of platform/imaging/image_coordinates.h, which also
+// converts them to top-left pixels).
 //
 // Head angles, in radians, with these signs (checked against the enrollment's
 // head-turn ring and the liveness depth-pose cue):
@@ -40,10 +41,9 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core/types.hpp>
-
-#include "platform/vision/face_landmarks.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/image_coordinates.h"
+#include "platform/vision/face_landmarks.h"
 #include "platform/vision/rectangle_detection.h"
 
 namespace orvanta {
@@ -64,7 +64,7 @@ public:
 
 // One face found by detectFaceRectangles.
 struct FaceRectangle {
-    cv::Rect2d normalizedBox;  // 0…1 of the image, origin bottom-left
+    NormalizedRect normalizedBox;
     std::optional<float> yaw;
     std::optional<float> roll;
     std::optional<float> pitch;
@@ -93,7 +93,7 @@ public:
     virtual FaceDetails analyzeFaces(const Image& image, const std::vector<FaceRectangle>& faces) = 0;
 
     // Device-shaped rectangles in `image` that satisfy `request`, most
-    // confident first (platform/rectangle_detection.h). Throws FaceAnalysisError
+    // confident first (platform/vision/rectangle_detection.h). Throws FaceAnalysisError
     // when the request fails; this default, for backends without rectangle
     // detection, always does.
     virtual std::vector<DetectedRectangle> detectRectangles(const Image& image, const RectangleDetectionRequest& request);

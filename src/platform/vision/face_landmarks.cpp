@@ -1,27 +1,12 @@
-// Face landmark regions: normalised storage and conversion to image pixels.
+// Face landmark regions: normalised points by feature.
 #include "platform/vision/face_landmarks.h"
 
 #include <utility>
 
 namespace orvanta {
 
-FaceLandmarkRegion::FaceLandmarkRegion(std::vector<cv::Point2d> normalizedPoints)
+FaceLandmarkRegion::FaceLandmarkRegion(std::vector<NormalizedPoint> normalizedPoints)
     : normalizedPoints_(std::move(normalizedPoints)) {}
-
-FaceLandmarkRegion FaceLandmarkRegion::fromPointsInImage(const std::vector<cv::Point2d>& points,
-                                                         cv::Size2d imageSize) {
-    std::vector<cv::Point2d> normalized;
-    normalized.reserve(points.size());
-    for (const cv::Point2d& p : points) normalized.emplace_back(p.x / imageSize.width, p.y / imageSize.height);
-    return FaceLandmarkRegion(std::move(normalized));
-}
-
-std::vector<cv::Point2d> FaceLandmarkRegion::pointsInImage(cv::Size2d imageSize) const {
-    std::vector<cv::Point2d> points;
-    points.reserve(normalizedPoints_.size());
-    for (const cv::Point2d& p : normalizedPoints_) points.emplace_back(p.x * imageSize.width, p.y * imageSize.height);
-    return points;
-}
 
 const FaceLandmarkRegion* FaceLandmarks::region(FaceLandmarkFeature feature) const {
     const auto& slot = regions_[static_cast<std::size_t>(feature)];

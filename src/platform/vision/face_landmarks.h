@@ -4,9 +4,9 @@
 // contour, median line and the two pupils). Each present feature holds an
 // ordered list of points, stored normalised to the analysed image (0…1 of its
 // width and height) with the origin at the BOTTOM-left, the way the face
-// analysis reports them. `pointsInImage` turns them into pixels of an image of
-// a given size, still bottom-left; the recognition code flips them to the
-// top-left pixel space it works in (see landmarks/landmark_geometry.h).
+// analysis reports them. The recognition code reads them in top-left pixels
+// through LandmarkGeometry::pointsInPixels (landmarks/landmark_geometry.h),
+// which converts them with platform/imaging/image_coordinates.h.
 //
 // "Left" and "right" are the person's own: the left eye is the eye on the right
 // of an unmirrored camera picture.
@@ -14,7 +14,7 @@
 //   FaceLandmarks landmarks;
 //   landmarks.setRegion(FaceLandmarkFeature::nose, FaceLandmarkRegion({{0.5, 0.4}, {0.52, 0.41}}));
 //   if (const FaceLandmarkRegion* nose = landmarks.region(FaceLandmarkFeature::nose))
-//       auto pixels = nose->pointsInImage({640, 360});      // bottom-left pixels
+//       for (NormalizedPoint p : nose->normalizedPoints()) ...
 #pragma once
 
 #include <array>
@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include <opencv2/core/types.hpp>
+#include "platform/imaging/image_coordinates.h"
 
 namespace orvanta {
 
@@ -46,18 +46,14 @@ inline constexpr std::size_t faceLandmarkFeatureCount = 12;
 // The ordered points of one landmark feature.
 class FaceLandmarkRegion {
 public:
-    // Points normalised to the analysed image, origin bottom-left.
-    explicit FaceLandmarkRegion(std::vector<cv::Point2d> normalizedPoints);
-    // The same region from points in pixels of an image of `imageSize`, origin bottom-left.
-    static FaceLandmarkRegion fromPointsInImage(const std::vector<cv::Point2d>& points, cv::Size2d imageSize);
+    explicit FaceLandmarkRegion(std::vector<NormalizedPoint> normalizedPoints);
 
-    const std::vector<cv::Point2d>& normalizedPoints() const { return normalizedPoints_; }
+    // The points in region order.
+    const std::vector<NormalizedPoint>& normalizedPoints() const { return normalizedPoints_; }
     std::size_t pointCount() const { return normalizedPoints_.size(); }
-    // The points in pixels of an image of `imageSize`, origin bottom-left, in region order.
-    std::vector<cv::Point2d> pointsInImage(cv::Size2d imageSize) const;
 
 private:
-    std::vector<cv::Point2d> normalizedPoints_;
+    std::vector<NormalizedPoint> normalizedPoints_;
 };
 
 // The landmark features of one face; any of them may be absent.

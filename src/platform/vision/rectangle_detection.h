@@ -4,11 +4,11 @@
 //
 //   RectangleDetectionRequest request;            // the liveness probe's defaults
 //   for (const DetectedRectangle& r : analyzer.detectRectangles(image, request)) {
-//       // r.boundingBox is normalised, origin bottom left, like face rectangles
+//       PixelRect box = toPixels(r.boundingBox, {image.width(), image.height()});
 //   }
 #pragma once
 
-#include <opencv2/core/types.hpp>
+#include "platform/imaging/image_coordinates.h"
 
 namespace orvanta {
 
@@ -29,9 +29,8 @@ struct RectangleDetectionRequest {
 };
 
 struct DetectedRectangle {
-    // The bounding box of the four corners, normalised to 0...1 of the image
-    // size with the origin at the bottom left (like face rectangles).
-    cv::Rect2d boundingBox;
+    // The bounding box of the four corners, normalised like face rectangles.
+    NormalizedRect boundingBox;
     // How well the outline is supported by the image's edges, 0 to 1.
     float confidence = 0;
 };

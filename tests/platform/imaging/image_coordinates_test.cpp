@@ -111,6 +111,7 @@ TEST(ImageCoordinatesTest, ConvertingThereAndBackGivesTheSameCoordinates) {
 TEST(ImageCoordinatesTest, CentreAndArea) {
     EXPECT_EQ((NormalizedRect{0.2, 0.4, 0.5, 0.2}.centre()), (NormalizedPoint{0.45, 0.5}));
     EXPECT_EQ((PixelRect{5, 5, 20, 4}.area()), 80);
+    EXPECT_EQ((NormalizedRect{0.5, 0.5, 0.5, 0.25}.area()), 0.125);
 }
 
 TEST(ImageCoordinatesTest, PixelCoordinatesCrossTheOpenCvBoundaryUnchanged) {

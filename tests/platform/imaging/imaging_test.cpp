@@ -26,7 +26,7 @@ cv::Vec4b pixel(const Image& image, int x, int y) { return image.mat().at<cv::Ve
 TEST(ImagingTest, CropGrowsToWholePixelsAndClipsToTheImage) {
     const Image image = gradient(100, 60);
     struct Case {
-        cv::Rect2d rect;
+        PixelRect rect;
         cv::Rect expected;
     };
     const Case cases[] = {

@@ -25,7 +25,7 @@ namespace orvanta::testing {
 class FakeFaceAnalyzer : public FaceAnalyzer {
 public:
     struct ScriptedFace {
-        cv::Rect2d normalizedBox;  // 0…1, origin bottom-left
+        NormalizedRect normalizedBox;
         std::optional<float> yaw, roll, pitch;
         float quality = 0.8f;
         std::shared_ptr<const FaceLandmarks> landmarks;  // null: an observation without landmarks
@@ -39,7 +39,7 @@ public:
             return *this;
         }
     };
-    static ScriptedFace face(cv::Rect2d normalizedBox) {
+    static ScriptedFace face(NormalizedRect normalizedBox) {
         ScriptedFace face;
         face.normalizedBox = normalizedBox;
         return face;

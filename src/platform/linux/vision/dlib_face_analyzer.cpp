@@ -60,13 +60,13 @@ struct DetectionImage {
 // A landmark fit and quality measured while detecting, kept for analyzeFaces.
 class DlibFaceFit final : public FaceAnalysisState {
 public:
-    DlibFaceFit(cv::Mat pixels, cv::Rect2d normalizedBox, Ibug68Points points, float quality)
+    DlibFaceFit(cv::Mat pixels, NormalizedRect normalizedBox, Ibug68Points points, float quality)
         : pixels_(std::move(pixels)), normalizedBox_(normalizedBox), points_(points), quality_(quality) {}
 
     // Whether this fit was made for `box` in the very pixels of `image`. The
     // fit holds a reference on those pixels, so their address cannot be reused
     // by another image while it lives.
-    bool fits(const Image& image, const cv::Rect2d& box) const {
+    bool fits(const Image& image, const NormalizedRect& box) const {
         return pixels_.data == image.mat().data && pixels_.size == image.mat().size && normalizedBox_ == box;
     }
     const Ibug68Points& points() const { return points_; }
@@ -74,30 +74,18 @@ public:
 
 private:
     cv::Mat pixels_;
-    cv::Rect2d normalizedBox_;
+    NormalizedRect normalizedBox_;
     Ibug68Points points_;
     float quality_;
 };
 
-cv::Rect2d normalizedFromPixels(const cv::Rect2d& box, cv::Size2d imageSize) {
-    return {box.x / imageSize.width, (imageSize.height - box.y - box.height) / imageSize.height,
-            box.width / imageSize.width, box.height / imageSize.height};
-}
-
-cv::Rect2d pixelsFromNormalized(const cv::Rect2d& box, cv::Size2d imageSize) {
-    cv::Rect2d pixels(box.x * imageSize.width, (1 - box.y - box.height) * imageSize.height,
-                      box.width * imageSize.width, box.height * imageSize.height);
-    if (pixels.width < 0) pixels = {pixels.x + pixels.width, pixels.y, -pixels.width, pixels.height};
-    if (pixels.height < 0) pixels = {pixels.x, pixels.y + pixels.height, pixels.width, -pixels.height};
-    return pixels;
-}
-
-// dlib rectangles hold whole pixels with inclusive edges.
-cv::Rect2d continuousBox(const dlib::rectangle& r, double scale) {
+// dlib rectangles hold whole pixels with inclusive edges; `scale` is the
+// detection image's size over the analysed image's.
+PixelRect continuousBox(const dlib::rectangle& r, double scale) {
     return {r.left() / scale, r.top() / scale, (r.right() + 1 - r.left()) / scale, (r.bottom() + 1 - r.top()) / scale};
 }
 
-dlib::rectangle dlibRectangle(const cv::Rect2d& box, double scale) {
+dlib::rectangle dlibRectangle(const PixelRect& box, double scale) {
     const auto left = std::lround(box.x * scale), top = std::lround(box.y * scale);
     const auto right = std::lround((box.x + box.width) * scale) - 1;
     const auto bottom = std::lround((box.y + box.height) * scale) - 1;
@@ -109,11 +97,16 @@ Ibug68Points fitLandmarks(const ShapePredictor& predictor, const dlib::cv_image<
     const dlib::full_object_detection shape = predictor(view, box);
     Ibug68Points points;
     for (std::size_t i = 0; i < points.size() && i < shape.num_parts(); ++i)
-        points[i] = {(shape.part(i).x() + 0.5) / scale, (shape.part(i).y() + 0.5) / scale};
+        points[i] = PixelPoint{(shape.part(i).x() + 0.5) / scale, (shape.part(i).y() + 0.5) / scale};
     return points;
 }
 
-bool isUsableBox(const cv::Rect2d& box) {
+// The face box in the detection image's pixels, for the OpenCV sharpness measure.
+cv::Rect2d detectionPixels(const PixelRect& box, double scale) {
+    return {box.x * scale, box.y * scale, box.width * scale, box.height * scale};
+}
+
+bool isUsableBox(const PixelRect& box) {
     return std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) && std::isfinite(box.height) &&
            box.width > 0 && box.height > 0;
 }
@@ -174,15 +167,14 @@ std::vector<FaceRectangle> DlibFaceAnalyzer::detectFaceRectangles(const Image& i
     const cv::Size2d imageSize(image.width(), image.height());
     std::vector<FaceRectangle> rectangles;
     for (const dlib::rect_detection& face : found) {
-        const cv::Rect2d box = continuousBox(face.rect, detection.scale);
+        const PixelRect box = continuousBox(face.rect, detection.scale);
         const Ibug68Points points = fitLandmarks(*predictor, view, face.rect, detection.scale);
-        const cv::Rect2d detectionBox(box.x * detection.scale, box.y * detection.scale, box.width * detection.scale,
-                                      box.height * detection.scale);
         const float quality = captureQuality({face.detection_confidence,
-                                              faceSharpness(detection.gray, detectionBox), box.width});
+                                              faceSharpness(detection.gray, detectionPixels(box, detection.scale)),
+                                              box.width});
 
         FaceRectangle rectangle;
-        rectangle.normalizedBox = normalizedFromPixels(box, imageSize);
+        rectangle.normalizedBox = toNormalized(box, imageSize);
         if (const auto pose = estimateHeadPose(points, imageSize)) {
             rectangle.yaw = static_cast<float>(pose->yaw);
             rectangle.pitch = static_cast<float>(pose->pitch);
@@ -206,7 +198,7 @@ FaceDetails DlibFaceAnalyzer::analyzeFaces(const Image& image, const std::vector
             details.landmarks.push_back(std::make_shared<const FaceLandmarks>(landmarksFromIbug68(fit->points(), imageSize)));
             continue;
         }
-        const cv::Rect2d box = pixelsFromNormalized(face.normalizedBox, imageSize);
+        const PixelRect box = toPixels(face.normalizedBox, imageSize);
         if (!isUsableBox(box)) {
             details.captureQualities.push_back(0);
             details.landmarks.push_back(nullptr);
@@ -216,10 +208,8 @@ FaceDetails DlibFaceAnalyzer::analyzeFaces(const Image& image, const std::vector
         const auto predictor = sharedShapePredictor(impl_->shapePredictorPath);
         const dlib::cv_image<unsigned char> view(detection->gray);
         const Ibug68Points points = fitLandmarks(*predictor, view, dlibRectangle(box, detection->scale), detection->scale);
-        const cv::Rect2d detectionBox(box.x * detection->scale, box.y * detection->scale,
-                                      box.width * detection->scale, box.height * detection->scale);
-        details.captureQualities.push_back(
-            captureQuality({std::nullopt, faceSharpness(detection->gray, detectionBox), box.width}));
+        details.captureQualities.push_back(captureQuality(
+            {std::nullopt, faceSharpness(detection->gray, detectionPixels(box, detection->scale)), box.width}));
         details.landmarks.push_back(std::make_shared<const FaceLandmarks>(landmarksFromIbug68(points, imageSize)));
     }
     return details;

@@ -18,19 +18,20 @@ std::vector<int> range(int first, int last) {
 }  // namespace
 
 FaceLandmarks landmarksFromIbug68(const Ibug68Points& points, cv::Size2d imageSize) {
-    auto bottomLeft = [&](int index) {
-        const cv::Point2d& p = points[static_cast<std::size_t>(index)];
-        return cv::Point2d(p.x, imageSize.height - p.y);
-    };
+    auto point = [&](int index) { return points[static_cast<std::size_t>(index)]; };
     auto region = [&](const std::vector<int>& indices) {
-        std::vector<cv::Point2d> regionPoints;
-        for (int index : indices) regionPoints.push_back(bottomLeft(index));
-        return FaceLandmarkRegion::fromPointsInImage(regionPoints, imageSize);
+        std::vector<NormalizedPoint> regionPoints;
+        for (int index : indices) regionPoints.push_back(toNormalized(point(index), imageSize));
+        return FaceLandmarkRegion(std::move(regionPoints));
     };
     auto centroid = [&](int first, int last) {
-        cv::Point2d sum(0, 0);
-        for (int index = first; index <= last; ++index) sum += bottomLeft(index);
-        return FaceLandmarkRegion::fromPointsInImage({sum / static_cast<double>(last - first + 1)}, imageSize);
+        const auto count = static_cast<double>(last - first + 1);
+        double sumX = 0, sumY = 0;
+        for (int index = first; index <= last; ++index) {
+            sumX += point(index).x;
+            sumY += point(index).y;
+        }
+        return FaceLandmarkRegion({toNormalized(PixelPoint{sumX / count, sumY / count}, imageSize)});
     };
 
     const std::pair<FaceLandmarkFeature, std::vector<int>> layout[] = {

@@ -7,7 +7,7 @@
 // outerLips 48–59; innerLips 60–67; medianLine 27, 28, 29, 30, 33, 51, 62, 66,
 // 57, 8 (top to bottom); each pupil is the centroid of its eye's six points.
 //
-//   std::array<cv::Point2d, 68> points = ...;               // top-left pixels
+//   Ibug68Points points = ...;                               // pixels of the image
 //   FaceLandmarks landmarks = landmarksFromIbug68(points, {640, 360});
 #pragma once
 
@@ -15,14 +15,15 @@
 
 #include <opencv2/core/types.hpp>
 
+#include "platform/imaging/image_coordinates.h"
 #include "platform/vision/face_landmarks.h"
 
 namespace orvanta {
 
 inline constexpr std::size_t ibugPointCount = 68;
-using Ibug68Points = std::array<cv::Point2d, ibugPointCount>;
+using Ibug68Points = std::array<PixelPoint, ibugPointCount>;
 
-// `points` are in top-left pixels of an image of `imageSize`.
+// `points` are in pixels of an image of `imageSize`.
 FaceLandmarks landmarksFromIbug68(const Ibug68Points& points, cv::Size2d imageSize);
 
 }  // namespace orvanta

@@ -52,7 +52,7 @@ std::optional<HeadPose> estimateHeadPose(const Ibug68Points& points, cv::Size2d 
     std::vector<cv::Point2d> imagePoints;
     for (const HeadModelPoint& m : headModel()) {
         modelPoints.push_back(m.position);
-        imagePoints.push_back(points[static_cast<std::size_t>(m.ibugIndex)]);
+        imagePoints.push_back(toCv(points[static_cast<std::size_t>(m.ibugIndex)]));
     }
     const double focal = std::max(imageSize.width, imageSize.height);
     const cv::Matx33d camera(focal, 0, imageSize.width / 2, 0, focal, imageSize.height / 2, 0, 0, 1);

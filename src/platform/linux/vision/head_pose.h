@@ -5,7 +5,7 @@
 // eye corners, nose wings, mouth corners, lower lip, chin), in centimetres, in
 // camera axes: x to the image's right, y down, z away from the camera. The
 // camera is a pinhole with the focal length of the image's long edge, centred.
-// Signs are the ones platform/face_analyzer.h documents: yaw > 0 turns the
+// Signs are the ones platform/vision/face_analyzer.h documents: yaw > 0 turns the
 // nose towards +x, pitch > 0 tilts it down (+y), roll > 0 leans clockwise.
 //
 //   if (auto pose = estimateHeadPose(points, {640, 360})) use(pose->yaw);
@@ -25,7 +25,7 @@ struct HeadPose {
     double roll = 0;
 };
 
-// The pose of the face whose 68 points (top-left pixels) are given; nothing
+// The pose of the face whose 68 points (pixels of the image) are given; nothing
 // when the fit fails or gives non-numbers.
 std::optional<HeadPose> estimateHeadPose(const Ibug68Points& points, cv::Size2d imageSize);
 

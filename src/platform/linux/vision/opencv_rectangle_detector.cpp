@@ -119,9 +119,8 @@ bool comesFirst(const Candidate& a, const Candidate& b) {
 
 std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, const RectangleDetectionRequest& request) {
     if (image.isEmpty() || request.maximumObservations <= 0) return {};
-    const double width = image.width();
-    const double height = image.height();
-    const double minimumSide = request.minimumSize * std::min(width, height);
+    const cv::Size2d imageSize(image.width(), image.height());
+    const double minimumSide = request.minimumSize * std::min(imageSize.width, imageSize.height);
 
     cv::Mat gray;
     cv::cvtColor(image.mat(), gray, cv::COLOR_BGRA2GRAY);
@@ -158,11 +157,7 @@ std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, co
     }
 
     std::vector<DetectedRectangle> result;
-    for (const Candidate& c : kept) {
-        const cv::Rect2d normalised(c.box.x / width, (height - (c.box.y + c.box.height)) / height, c.box.width / width,
-                                    c.box.height / height);
-        result.push_back({normalised, c.confidence});
-    }
+    for (const Candidate& c : kept) result.push_back({toNormalized(pixelRectFromCv(c.box), imageSize), c.confidence});
     return result;
 }
 

@@ -22,20 +22,20 @@ namespace {
 
 using namespace orvanta::testing;
 
-cv::Point2d eyeCentre(const DetectedFace& face, FaceLandmarkFeature pupil) {
+PixelPoint eyeCentre(const DetectedFace& face, FaceLandmarkFeature pupil) {
     return *LandmarkGeometry::centroid(*face.landmarks->region(pupil), face.imageSize);
 }
 
 // The nose's sideways offset from the eye midpoint in eye distances, as the
 // unlock scan's liveness record measures it.
 double noseOffsetRatio(const DetectedFace& face) {
-    const cv::Point2d left = eyeCentre(face, FaceLandmarkFeature::leftPupil);
-    const cv::Point2d right = eyeCentre(face, FaceLandmarkFeature::rightPupil);
-    const cv::Point2d nose = *LandmarkGeometry::centroid(*face.landmarks->region(FaceLandmarkFeature::nose), face.imageSize);
+    const PixelPoint left = eyeCentre(face, FaceLandmarkFeature::leftPupil);
+    const PixelPoint right = eyeCentre(face, FaceLandmarkFeature::rightPupil);
+    const PixelPoint nose = *LandmarkGeometry::centroid(*face.landmarks->region(FaceLandmarkFeature::nose), face.imageSize);
     return (nose.x - (left.x + right.x) / 2) / *LandmarkGeometry::interocularDistance(*face.landmarks, face.imageSize);
 }
 
-bool contains(const cv::Rect2d& box, cv::Point2d p) {
+bool contains(const PixelRect& box, PixelPoint p) {
     return p.x >= box.x && p.x <= box.x + box.width && p.y >= box.y && p.y <= box.y + box.height;
 }
 
@@ -105,7 +105,7 @@ TEST(DlibFaceAnalyzerTest, PixelAndNormalizedBoxesAgreeByTheConversion) {
     const auto faces = DetectedFace::detect(photo, analyzer);
     ASSERT_EQ(faces.size(), 3u);
     for (const DetectedFace& face : faces) {
-        const cv::Rect2d& n = face.normalizedBoundingBox;
+        const NormalizedRect& n = face.normalizedBoundingBox;
         EXPECT_NEAR(face.boundingBox.x, n.x * 800, 1e-9);
         EXPECT_NEAR(face.boundingBox.y, (1 - n.y) * 542 - n.height * 542, 1e-9);
         EXPECT_NEAR(face.boundingBox.width, n.width * 800, 1e-9);
@@ -231,7 +231,7 @@ TEST(DlibFaceAnalyzerTest, AnalyzesRectanglesFoundElsewhereByFittingThemAgain) {
         const auto a = LandmarkGeometry::extractLandmarkPoints(*reused.landmarks[i], size);
         const auto b = LandmarkGeometry::extractLandmarkPoints(*refitted.landmarks[i], size);
         ASSERT_EQ(a.size(), b.size());
-        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_LE(cv::norm(a[k].point - b[k].point), 1.5);
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_LE(cv::norm(toCv(a[k].point) - toCv(b[k].point)), 1.5);
         EXPECT_GT(refitted.captureQualities[i], 0.0f);
     }
 }
@@ -241,13 +241,13 @@ TEST(DlibFaceAnalyzerTest, ConcurrentAnalysesAgreeWithSequentialOnes) {
     std::vector<Image> images;
     for (const auto& path : johnsPhotos()) images.push_back(loadPhoto(path));
     images.resize(16);
-    std::vector<cv::Rect2d> expected;
+    std::vector<PixelRect> expected;
     for (const Image& image : images) expected.push_back(DetectedFace::detect(image, analyzer).at(0).boundingBox);
 
-    std::vector<std::future<std::vector<cv::Rect2d>>> workers;
+    std::vector<std::future<std::vector<PixelRect>>> workers;
     for (int worker = 0; worker < 4; ++worker)
         workers.push_back(std::async(std::launch::async, [&, worker] {
-            std::vector<cv::Rect2d> boxes;
+            std::vector<PixelRect> boxes;
             for (std::size_t i = worker; i < images.size(); i += 4)
                 boxes.push_back(DetectedFace::detect(images[i], analyzer).at(0).boundingBox);
             return boxes;

@@ -42,8 +42,8 @@ void expectEyesOnTheTemplate(DlibFaceAnalyzer& analyzer, const Image& image, con
     const auto eyes = eyeLandmarks(*again[0].landmarks, again[0].imageSize);
     ASSERT_TRUE(eyes);
     for (int i = 0; i < 2; ++i) {
-        const cv::Point2d found = (*eyes)[i] - cv::Point2d(margin, margin);
-        EXPECT_LE(cv::norm(found - eyeTemplate()[i]), 4.0)
+        const cv::Point2d found = toCv((*eyes)[i]) - cv::Point2d(margin, margin);
+        EXPECT_LE(cv::norm(found - toCv(eyeTemplate()[i])), 4.0)
             << name << " eye " << i << " at " << found << ", template " << eyeTemplate()[i];
     }
 }

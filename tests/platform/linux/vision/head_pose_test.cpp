@@ -20,12 +20,12 @@ Ibug68Points project(const HeadPose& pose, cv::Vec3d offset = {0, 0, 60}) {
     for (const HeadModelPoint& m : headModel()) {
         const cv::Vec3d p = rotation * cv::Vec3d(m.position.x, m.position.y, m.position.z) + offset;
         const cv::Vec3d q = camera * p;
-        points[static_cast<std::size_t>(m.ibugIndex)] = {q[0] / q[2], q[1] / q[2]};
+        points[static_cast<std::size_t>(m.ibugIndex)] = PixelPoint{q[0] / q[2], q[1] / q[2]};
     }
     return points;
 }
 
-cv::Point2d mid(const Ibug68Points& p, int a, int b) { return (p[a] + p[b]) * 0.5; }
+cv::Point2d mid(const Ibug68Points& p, int a, int b) { return (toCv(p[a]) + toCv(p[b])) * 0.5; }
 // The nose wings' midpoint against the midpoint of the outer eye corners.
 cv::Point2d noseOffset(const Ibug68Points& p) { return mid(p, 31, 35) - mid(p, 36, 45); }
 

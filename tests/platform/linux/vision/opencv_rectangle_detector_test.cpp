@@ -44,16 +44,14 @@ void pasteFace(cv::Mat& scene, cv::Point at, bool cutOut = false) {
     bgra.copyTo(scene(cv::Rect(at, bgra.size())), mask);
 }
 
-// Pixel boxes (origin top left) of what the detector found.
-std::vector<cv::Rect2d> pixelBoxes(const std::vector<DetectedRectangle>& found) {
-    std::vector<cv::Rect2d> boxes;
-    for (const auto& r : found) {
-        boxes.push_back(DeviceRectangleDetector::toImagePixels(r.boundingBox, sceneWidth, sceneHeight));
-    }
+// Pixel boxes of what the detector found.
+std::vector<PixelRect> pixelBoxes(const std::vector<DetectedRectangle>& found) {
+    std::vector<PixelRect> boxes;
+    for (const auto& r : found) boxes.push_back(toPixels(r.boundingBox, {sceneWidth, sceneHeight}));
     return boxes;
 }
 
-bool near(const cv::Rect2d& a, const cv::Rect2d& b, double slack) {
+bool near(const PixelRect& a, const cv::Rect2d& b, double slack) {
     return std::abs(a.x - b.x) <= slack && std::abs(a.y - b.y) <= slack &&
            std::abs(a.x + a.width - b.x - b.width) <= slack && std::abs(a.y + a.height - b.y - b.height) <= slack;
 }
@@ -74,11 +72,11 @@ TEST(OpenCvRectangleDetectorTest, FindsAPhoneHeldUpAroundAFace) {
     }
     // The phone's outline is among the rectangles, normalised with a bottom-left origin.
     const auto boxes = pixelBoxes(found);
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const cv::Rect2d& b) { return near(b, phone, 4); }))
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const PixelRect& b) { return near(b, phone, 4); }))
         << "first found " << boxes[0];
 
     // The probe picks a rectangle that covers the whole face.
-    const cv::Rect2d faceBox(260, 170, 120, 120);
+    const PixelRect faceBox{260, 170, 120, 120};
     DeviceRectangleDetector::Detection d = DeviceRectangleDetector::choose(boxes, faceBox);
     ASSERT_TRUE(d.overlapFraction.has_value());
     EXPECT_DOUBLE_EQ(*d.overlapFraction, 1.0);
@@ -152,7 +150,7 @@ TEST(OpenCvRectangleDetectorTest, ThreeNestedCandidatesAroundTheFaceTieOnOverlap
     auto found = detectRectanglesWithOpenCv(Image::fromMat(scene), DeviceRectangleDetector::request());
     const auto boxes = pixelBoxes(found);
     ASSERT_EQ(boxes.size(), 3u);
-    const cv::Rect2d faceBox(265, 195, 110, 110);
+    const PixelRect faceBox{265, 195, 110, 110};
     DeviceRectangleDetector::Detection d = DeviceRectangleDetector::choose(boxes, faceBox);
     EXPECT_EQ(d.overlapFraction, 1.0);
     ASSERT_TRUE(d.rectangle.has_value());
