@@ -87,8 +87,8 @@ void embedOnly(benchmark::State& state) {
     const SFaceEmbedder embedder(runtime());
     const auto aligned = alignFace(benchmarkFace(), benchmarkFrame());
     if (!aligned) throw std::runtime_error("the face does not align");
-    benchmark::DoNotOptimize(embedder.embed(aligned->first));
-    for (auto _ : state) benchmark::DoNotOptimize(embedder.embed(aligned->first));
+    benchmark::DoNotOptimize(embedder.embed(aligned->image));
+    for (auto _ : state) benchmark::DoNotOptimize(embedder.embed(aligned->image));
 }
 
 void alignOnly(benchmark::State& state) {
@@ -111,7 +111,7 @@ void loadModelAndEmbedFirstFace(benchmark::State& state) {
     if (!aligned) throw std::runtime_error("the face does not align");
     for (auto _ : state) {
         const SFaceEmbedder embedder(runtime());
-        benchmark::DoNotOptimize(embedder.embed(aligned->first));
+        benchmark::DoNotOptimize(embedder.embed(aligned->image));
     }
 }
 

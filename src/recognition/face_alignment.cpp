@@ -3,6 +3,7 @@
 #include "recognition/face_alignment.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/imaging/affine_transform.h"
 #include "platform/imaging/imaging.h"
@@ -95,15 +96,15 @@ PixelRect paddedCropRect(const PixelRect& faceBox) {
     return {faceBox.x - dx, faceBox.y - dy, faceBox.width + 2 * dx, faceBox.height + 2 * dy};
 }
 
-std::optional<std::pair<Image, AlignmentTier>> alignFace(const DetectedFace& face, const Image& image) {
+std::optional<AlignedFace> alignFace(const DetectedFace& face, const Image& image) {
     const cv::Size2d imageSize(image.width(), image.height());
     if (face.landmarks) {
         if (const auto points = fivePointLandmarks(*face.landmarks, imageSize))
             if (auto aligned = warpToTemplate(image, *points, alignmentTemplate(), alignedFaceSide))
-                return std::pair{std::move(*aligned), AlignmentTier::fivePoint};
+                return AlignedFace{std::move(*aligned), AlignmentTier::fivePoint};
         if (const auto points = eyeLandmarks(*face.landmarks, imageSize))
             if (auto aligned = warpToTemplate(image, *points, eyeTemplate(), alignedFaceSide))
-                return std::pair{std::move(*aligned), AlignmentTier::twoPoint};
+                return AlignedFace{std::move(*aligned), AlignmentTier::twoPoint};
     }
 
     const PixelRect grown = paddedCropRect(face.boundingBox);
@@ -115,7 +116,7 @@ std::optional<std::pair<Image, AlignmentTier>> alignFace(const DetectedFace& fac
     if (!crop) return std::nullopt;
     auto square = resizeToSquare(*crop, alignedFaceSide);
     if (!square) return std::nullopt;
-    return std::pair{std::move(*square), AlignmentTier::paddedCrop};
+    return AlignedFace{std::move(*square), AlignmentTier::paddedCrop};
 }
 
 }  // namespace orvanta

@@ -7,9 +7,9 @@
 // AlignmentTier, whose text appears in the scan's and the enrollment's log
 // lines. Everything outside the source image stays transparent black.
 //
-//   if (auto aligned = alignFace(face, frame.image)) {
-//       embed(aligned->first);
-//       log(text(aligned->second));           // "5-point"
+//   if (std::optional<AlignedFace> aligned = alignFace(face, frame.image)) {
+//       embed(aligned->image);
+//       log(text(aligned->tier));             // "5-point"
 //   }
 #pragma once
 
@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <opencv2/core/types.hpp>
@@ -53,8 +52,16 @@ inline const std::vector<PixelPoint>& alignmentTemplate() {
 // The first two points of alignmentTemplate.
 const std::vector<PixelPoint>& eyeTemplate();
 
+// What alignFace gives.
+struct AlignedFace {
+    // The face, alignedFaceSide × alignedFaceSide pixels.
+    Image image;
+    // How it was aligned.
+    AlignmentTier tier = AlignmentTier::fivePoint;
+};
+
 // The aligned face and how it was aligned; nothing when not even the padded crop works.
-std::optional<std::pair<Image, AlignmentTier>> alignFace(const DetectedFace& face, const Image& image);
+std::optional<AlignedFace> alignFace(const DetectedFace& face, const Image& image);
 
 // The five template points of the face in pixels of an image of `imageSize`:
 // the eyes (pupil centroid, else eye centroid) ordered by x, the nose

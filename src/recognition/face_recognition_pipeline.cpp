@@ -9,8 +9,8 @@ namespace orvanta {
 FaceRecognitionResult FaceRecognitionPipeline::recognize(const DetectedFace& face, const Image& image) const {
     auto aligned = alignFace(face, image);
     if (!aligned) throw FaceRecognitionPipelineError::alignmentFailed();
-    Embedding embedding = embedder_->embed(aligned->first);
-    return {std::move(embedding), std::move(aligned->first), aligned->second, face.quality, face};
+    Embedding embedding = embedder_->embed(aligned->image);
+    return {std::move(embedding), std::move(aligned->image), aligned->tier, face.quality, face};
 }
 
 std::vector<ScoredIdentity> FaceRecognitionPipeline::rank(const Embedding& probe,

@@ -73,11 +73,11 @@ TEST(FaceAlignmentTest, AFaceWithoutLandmarksGetsThePaddedCrop) {
     const Image image = coordinateImage(640, 480);
     const auto aligned = alignFace(faceWithBox({200, 150, 100, 80}, {640, 480}), image);
     ASSERT_TRUE(aligned);
-    EXPECT_EQ(aligned->second, AlignmentTier::paddedCrop);
-    EXPECT_EQ(aligned->first.size(), cv::Size(112, 112));
+    EXPECT_EQ(aligned->tier, AlignmentTier::paddedCrop);
+    EXPECT_EQ(aligned->image.size(), cv::Size(112, 112));
     // The crop starts at (180, 134).
-    EXPECT_NEAR(aligned->first.mat().at<cv::Vec4b>(0, 0)[0], 180, 1);
-    EXPECT_NEAR(aligned->first.mat().at<cv::Vec4b>(0, 0)[1], 134, 1);
+    EXPECT_NEAR(aligned->image.mat().at<cv::Vec4b>(0, 0)[0], 180, 1);
+    EXPECT_NEAR(aligned->image.mat().at<cv::Vec4b>(0, 0)[1], 134, 1);
 }
 
 TEST(FaceAlignmentTest, PaddedCropRectangleOfTheExample) {
@@ -94,8 +94,8 @@ TEST(FaceAlignmentTest, ABoxAtTheBorderIsClippedOnThatSideAndStretched) {
     const Image image = coordinateImage(640, 480);
     const auto aligned = alignFace(faceWithBox({0, 100, 100, 100}, {640, 480}), image);
     ASSERT_TRUE(aligned);
-    EXPECT_EQ(aligned->second, AlignmentTier::paddedCrop);
-    const cv::Mat& out = aligned->first.mat();
+    EXPECT_EQ(aligned->tier, AlignmentTier::paddedCrop);
+    const cv::Mat& out = aligned->image.mat();
     EXPECT_NEAR(out.at<cv::Vec4b>(0, 0)[0], 0, 1);
     EXPECT_NEAR(out.at<cv::Vec4b>(0, 0)[1], 80, 1);
     EXPECT_NEAR(out.at<cv::Vec4b>(111, 111)[0], 119, 1.5);
@@ -116,8 +116,8 @@ TEST(FaceAlignmentTest, WarpingAFaceAlreadyOnTheTemplateReproducesIt) {
     const auto landmarks = fivePoints({112, 112}, alignmentTemplate()).share();
     const auto aligned = alignFace(faceWithBox({20, 20, 70, 80}, {112, 112}, landmarks), image);
     ASSERT_TRUE(aligned);
-    EXPECT_EQ(aligned->second, AlignmentTier::fivePoint);
-    EXPECT_EQ(cv::norm(aligned->first.mat(), image.mat(), cv::NORM_INF), 0);
+    EXPECT_EQ(aligned->tier, AlignmentTier::fivePoint);
+    EXPECT_EQ(cv::norm(aligned->image.mat(), image.mat(), cv::NORM_INF), 0);
 }
 
 TEST(FaceAlignmentTest, FivePointWarpPutsTheLandmarksOnTheTemplate) {
@@ -134,10 +134,10 @@ TEST(FaceAlignmentTest, FivePointWarpPutsTheLandmarksOnTheTemplate) {
     const auto landmarks = fivePoints({640, 480}, points).share();
     const auto aligned = alignFace(faceWithBox({250, 90, 300, 330}, {640, 480}, landmarks), Image::fromMat(bgra));
     ASSERT_TRUE(aligned);
-    EXPECT_EQ(aligned->second, AlignmentTier::fivePoint);
+    EXPECT_EQ(aligned->tier, AlignmentTier::fivePoint);
     for (const PixelPoint& p : alignmentTemplate())
-        EXPECT_GT(aligned->first.mat().at<cv::Vec4b>(static_cast<int>(p.y), static_cast<int>(p.x))[0], 200) << p;
-    EXPECT_LT(aligned->first.mat().at<cv::Vec4b>(20, 56)[0], 10) << "away from the dots it stays black";
+        EXPECT_GT(aligned->image.mat().at<cv::Vec4b>(static_cast<int>(p.y), static_cast<int>(p.x))[0], 200) << p;
+    EXPECT_LT(aligned->image.mat().at<cv::Vec4b>(20, 56)[0], 10) << "away from the dots it stays black";
 }
 
 TEST(FaceAlignmentTest, LandmarksWithoutANoseGiveTheEyesOnlyTier) {
@@ -149,9 +149,9 @@ TEST(FaceAlignmentTest, LandmarksWithoutANoseGiveTheEyesOnlyTier) {
                                .share();
     const auto aligned = alignFace(faceWithBox({280, 160, 110, 140}, {640, 480}, landmarks), image);
     ASSERT_TRUE(aligned);
-    EXPECT_EQ(aligned->second, AlignmentTier::twoPoint);
+    EXPECT_EQ(aligned->tier, AlignmentTier::twoPoint);
     // The eye centres (305, 200) and (365, 200) land on the eye template.
-    const cv::Vec4b atLeftEye = aligned->first.mat().at<cv::Vec4b>(51, 38);
+    const cv::Vec4b atLeftEye = aligned->image.mat().at<cv::Vec4b>(51, 38);
     EXPECT_NEAR(atLeftEye[0], 305 % 256, 2);
     EXPECT_NEAR(atLeftEye[1], 200, 2);
 }

@@ -33,10 +33,10 @@ void expectEyesOnTheTemplate(DlibFaceAnalyzer& analyzer, const Image& image, con
     ASSERT_EQ(faces.size(), 1u) << name;
     const auto aligned = alignFace(faces[0], image);
     ASSERT_TRUE(aligned) << name;
-    EXPECT_EQ(aligned->second, AlignmentTier::fivePoint) << name;
-    ASSERT_EQ(aligned->first.size(), cv::Size(112, 112));
+    EXPECT_EQ(aligned->tier, AlignmentTier::fivePoint) << name;
+    ASSERT_EQ(aligned->image.size(), cv::Size(112, 112));
 
-    const Image canvas = onCanvas(aligned->first);
+    const Image canvas = onCanvas(aligned->image);
     const auto again = DetectedFace::detect(canvas, analyzer);
     ASSERT_EQ(again.size(), 1u) << name << ": the aligned face is still a face";
     const auto eyes = eyeLandmarks(*again[0].landmarks, again[0].imageSize);
@@ -67,9 +67,9 @@ TEST(FaceAlignmentPhotoTest, EveryFaceOfAGroupPhotoAlignsOnFivePoints) {
     for (const DetectedFace& face : faces) {
         const auto aligned = alignFace(face, photo);
         ASSERT_TRUE(aligned);
-        EXPECT_EQ(aligned->second, AlignmentTier::fivePoint);
+        EXPECT_EQ(aligned->tier, AlignmentTier::fivePoint);
         // The middle of the aligned face is the face: opaque.
-        EXPECT_EQ(aligned->first.mat().at<cv::Vec4b>(60, 56)[3], 255);
+        EXPECT_EQ(aligned->image.mat().at<cv::Vec4b>(60, 56)[3], 255);
     }
 }
 
