@@ -4,20 +4,20 @@
 namespace orvanta {
 
 KeychainError KeychainError::accessControlFailed(std::string cause) {
-    return KeychainError(Kind::accessControlFailed, 0, "Couldn't create Keychain access control: " + cause);
+    return KeychainError(Kind::accessControlFailed, 0, "Couldn't create keyring access control: " + cause);
 }
 
 KeychainError KeychainError::osStatus(OSStatus status, const std::optional<std::string>& systemMessage) {
     const std::string message = systemMessage ? *systemMessage : "OSStatus " + std::to_string(status);
-    return KeychainError(Kind::osStatus, status, "Keychain error: " + message);
+    return KeychainError(Kind::osStatus, status, "Keyring error: " + message);
 }
 
 KeychainError KeychainError::itemNotFound() {
-    return KeychainError(Kind::itemNotFound, 0, "Keychain item not found.");
+    return KeychainError(Kind::itemNotFound, 0, "Keyring item not found.");
 }
 
 KeychainError KeychainError::unexpectedData() {
-    return KeychainError(Kind::unexpectedData, 0, "Keychain item had an unexpected format.");
+    return KeychainError(Kind::unexpectedData, 0, "Keyring item had an unexpected format.");
 }
 
 KeychainError KeychainError::authenticationFailed() {

@@ -7,7 +7,7 @@ const char* SecureCredentialError::what() const noexcept {
     switch (kind_) {
     case Kind::emptyPassword: return "Password cannot be empty.";
     case Kind::sessionLocked:
-        return "Session is locked. Authenticate with Touch ID before storing or using the password.";
+        return "Session is locked. Authenticate before storing or using the password.";
     case Kind::encryptionFailed: return "Encryption failed.";
     case Kind::decryptionFailed: return "Decryption failed. The stored credential may be corrupted.";
     case Kind::sessionKeyUnavailable:

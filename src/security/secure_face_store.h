@@ -29,7 +29,7 @@ public:
     explicit SecureFaceStoreError(Kind kind) : kind_(kind) {}
     Kind kind() const { return kind_; }
     const char* what() const noexcept override {
-        return "Session is locked. Authenticate with Touch ID to access enrolled faces.";
+        return "Session is locked. Authenticate to access enrolled faces.";
     }
 
 private:

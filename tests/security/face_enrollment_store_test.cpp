@@ -245,7 +245,7 @@ TEST_F(FaceEnrollmentStoreTest, WritesWhileClosedFailInTheFaceFile) {
     const std::string before = fileBytes(faceFile());
     closeAndSettle();
 
-    const std::string locked = "Session is locked. Authenticate with Touch ID to access enrolled faces.";
+    const std::string locked = "Session is locked. Authenticate to access enrolled faces.";
     try {
         store->upsertIdentity(std::nullopt, "c", {sampleWith(0.5f)}, embedder);
         ADD_FAILURE();

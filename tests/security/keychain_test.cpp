@@ -106,10 +106,10 @@ TEST_F(KeychainTest, SaveFailuresCarryTheStatusAndChangeNothing) {
         std::string description;
     };
     const std::vector<Case> cases{
-        {{KeychainStatus::interactionNotAllowed}, {}, {Op::update}, "Keychain error: The keyring is locked."},
-        {{}, {-4}, {Op::update, Op::add}, "Keychain error: OSStatus -4"},
+        {{KeychainStatus::interactionNotAllowed}, {}, {Op::update}, "Keyring error: The keyring is locked."},
+        {{}, {-4}, {Op::update, Op::add}, "Keyring error: OSStatus -4"},
         {{KeychainStatus::itemNotFound, -9}, {KeychainStatus::duplicateItem}, {Op::update, Op::add, Op::update},
-         "Keychain error: OSStatus -9"},
+         "Keyring error: OSStatus -9"},
     };
     for (const Case& c : cases) {
         keychain.clearCalls();
@@ -147,12 +147,12 @@ TEST_F(KeychainTest, ReadFailuresMapOntoTheErrorKinds) {
         std::string description;
     };
     const std::vector<Case> cases{
-        {KeychainStatus::itemNotFound, KeychainError::Kind::itemNotFound, "Keychain item not found."},
+        {KeychainStatus::itemNotFound, KeychainError::Kind::itemNotFound, "Keyring item not found."},
         {KeychainStatus::authFailed, KeychainError::Kind::authenticationFailed, "Authentication was cancelled or failed."},
         {KeychainStatus::userCanceled, KeychainError::Kind::authenticationFailed, "Authentication was cancelled or failed."},
         {KeychainStatus::notAvailable, KeychainError::Kind::osStatus,
-         "Keychain error: No keyring service is available in this session."},
-        {-42, KeychainError::Kind::osStatus, "Keychain error: OSStatus -42"},
+         "Keyring error: No keyring service is available in this session."},
+        {-42, KeychainError::Kind::osStatus, "Keyring error: OSStatus -42"},
     };
     for (const Case& c : cases) {
         keychain.script(Op::copy, {c.status});
@@ -186,7 +186,7 @@ TEST_F(KeychainTest, SuccessWithoutDataIsUnexpected) {
         ADD_FAILURE();
     } catch (const KeychainError& error) {
         EXPECT_EQ(error.kind(), KeychainError::Kind::unexpectedData);
-        EXPECT_STREQ(error.what(), "Keychain item had an unexpected format.");
+        EXPECT_STREQ(error.what(), "Keyring item had an unexpected format.");
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(KeychainTest, DeletingAMissingItemSucceeds) {
         ADD_FAILURE();
     } catch (const KeychainError& error) {
         EXPECT_EQ(error.status(), KeychainStatus::interactionNotAllowed);
-        EXPECT_STREQ(error.what(), "Keychain error: OSStatus -25308");
+        EXPECT_STREQ(error.what(), "Keyring error: OSStatus -25308");
     }
 }
 
@@ -209,14 +209,14 @@ TEST_F(KeychainTest, AccessControlFailureTexts) {
         ADD_FAILURE();
     } catch (const KeychainError& error) {
         EXPECT_EQ(error.kind(), KeychainError::Kind::accessControlFailed);
-        EXPECT_STREQ(error.what(), "Couldn't create Keychain access control: no authenticator");
+        EXPECT_STREQ(error.what(), "Couldn't create keyring access control: no authenticator");
     }
     keychain.failAccessControl(std::nullopt);
     try {
         Keychain::makeAccessControl();
         ADD_FAILURE();
     } catch (const KeychainError& error) {
-        EXPECT_STREQ(error.what(), "Couldn't create Keychain access control: unknown");
+        EXPECT_STREQ(error.what(), "Couldn't create keyring access control: unknown");
     }
 }
 

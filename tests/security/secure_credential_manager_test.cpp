@@ -97,7 +97,7 @@ TEST_F(SecureCredentialManagerTest, ShortOrChangedBlobsAreRefused) {
 }
 
 TEST_F(SecureCredentialManagerTest, SealingAndOpeningNeedTheSession) {
-    const std::string locked = "Session is locked. Authenticate with Touch ID before storing or using the password.";
+    const std::string locked = "Session is locked. Authenticate before storing or using the password.";
     EXPECT_EQ(errorText([] { SCM::encrypt(bytesOf("x")); }), locked);
     EXPECT_EQ(errorText([] { SCM::decrypt(Bytes(40, 0)); }), locked);
     EXPECT_EQ(crypto.sealCalls, 0);
@@ -198,7 +198,7 @@ TEST_F(SecureCredentialManagerTest, AMissingKeyWithSealedDataLeftFailsAndChanges
 TEST_F(SecureCredentialManagerTest, AKeyQueryThatFailsCountsAsAKeySoNoNewOneIsMade) {
     keychain.script(Op::copy, {KeychainStatus::interactionNotAllowed, KeychainStatus::interactionNotAllowed});
     keychain.setMessage(KeychainStatus::interactionNotAllowed, "The keyring is locked.");
-    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Keychain error: The keyring is locked.");
+    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Keyring error: The keyring is locked.");
     EXPECT_EQ(ops(), (std::vector<Op>{Op::copy, Op::copy}));  // exists, then the read; never a save
 }
 
@@ -219,21 +219,21 @@ TEST_F(SecureCredentialManagerTest, CancellingThePromptKeepsTheNewKeyItemForNext
 
 TEST_F(SecureCredentialManagerTest, AnAccessControlFailureEndsTheUnlock) {
     keychain.failAccessControl(std::nullopt);
-    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Couldn't create Keychain access control: unknown");
+    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Couldn't create keyring access control: unknown");
     EXPECT_FALSE(keychain.item("sessionKey"));
     EXPECT_EQ(presence.calls(), 0u);
 }
 
 TEST_F(SecureCredentialManagerTest, AFailedKeySaveEndsTheUnlockWithoutAPrompt) {
     keychain.script(Op::add, {-61});
-    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Keychain error: OSStatus -61");
+    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Keyring error: OSStatus -61");
     EXPECT_FALSE(SCM::isUnlocked());
     EXPECT_EQ(presence.calls(), 0u);
 }
 
 TEST_F(SecureCredentialManagerTest, AKeyItemOfTheWrongSizeIsUnexpectedData) {
     keychain.put("sessionKey", SecureBytes(16, 1), ItemProtection::userPresence);
-    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Keychain item had an unexpected format.");
+    EXPECT_EQ(errorText([] { SCM::unlockSession(reason); }), "Keyring item had an unexpected format.");
     EXPECT_FALSE(SCM::isUnlocked());
 }
 
@@ -249,9 +249,9 @@ TEST_F(SecureCredentialManagerTest, HasEncryptedDataLooksAtThePasswordItemAndThe
 
 TEST_F(SecureCredentialManagerTest, LoadPassword) {
     EXPECT_EQ(errorText([] { SCM::loadPassword(); }),
-              "Session is locked. Authenticate with Touch ID before storing or using the password.");
+              "Session is locked. Authenticate before storing or using the password.");
     openSession();
-    EXPECT_EQ(errorText([] { SCM::loadPassword(); }), "Keychain item not found.");
+    EXPECT_EQ(errorText([] { SCM::loadPassword(); }), "Keyring item not found.");
 
     const Bytes blob = SCM::encrypt(bytesOf("hunter2 비밀"));
     keychain.put("encryptedPassword", SecureBytes(blob.begin(), blob.end()), ItemProtection::whenUnlockedThisDeviceOnly);

@@ -88,9 +88,9 @@ TEST_F(SecureFaceStoreTest, SavingWhileClosedLeavesTheFileByteForByte) {
     const std::string before = fileBytes(faceFile());
     SecureCredentialManager::setSessionKey(std::nullopt);
     EXPECT_EQ(errorText([] { SecureFaceStore::save({}); }),
-              "Session is locked. Authenticate with Touch ID to access enrolled faces.");
+              "Session is locked. Authenticate to access enrolled faces.");
     EXPECT_EQ(errorText([] { SecureFaceStore::load(); }),
-              "Session is locked. Authenticate with Touch ID to access enrolled faces.");
+              "Session is locked. Authenticate to access enrolled faces.");
     EXPECT_EQ(fileBytes(faceFile()), before);
 }
 

@@ -298,7 +298,7 @@ TEST_F(SessionControllerTest, AKeyringFailureWhileSavingKeepsThePreviousPassword
     run(session->savePassword(utf8("first")));
     keychain.script(Op::update, {-61});
     EXPECT_EQ(run(session->savePassword(utf8("second"))), std::optional<bool>(false));
-    EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keychain error: OSStatus -61"));
+    EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keyring error: OSStatus -61"));
     const SecureBytes loaded = SecureCredentialManager::loadPassword();
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "first");
 }
@@ -355,8 +355,8 @@ TEST_F(SessionControllerTest, AFailureDeletingThePasswordStopsBeforeEverythingEl
     keychain.script(Op::remove, {KeychainStatus::interactionNotAllowed});
     session->deleteAllData();
 
-    EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keychain error: The keyring is locked."));
-    EXPECT_EQ(logMessages().back(), "delete all failed: Keychain error: The keyring is locked.");
+    EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keyring error: The keyring is locked."));
+    EXPECT_EQ(logMessages().back(), "delete all failed: Keyring error: The keyring is locked.");
     EXPECT_TRUE(keychain.item("encryptedPassword"));
     EXPECT_TRUE(keychain.item("sessionKey"));
     EXPECT_TRUE(session->isUnlocked().get());
@@ -373,7 +373,7 @@ TEST_F(SessionControllerTest, AFailureDeletingTheKeyLeavesTheKeyAndTheFaces) {
     Keychain::deleteItem("encryptedPassword");
     keychain.script(Op::remove, {KeychainStatus::success, -61});
     session->deleteAllData();
-    EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keychain error: OSStatus -61"));
+    EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keyring error: OSStatus -61"));
     EXPECT_TRUE(keychain.item("sessionKey"));
     EXPECT_TRUE(session->isUnlocked().get());
     EXPECT_FALSE(session->hasPassword().get());

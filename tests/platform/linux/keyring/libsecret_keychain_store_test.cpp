@@ -166,7 +166,7 @@ TEST_F(LibsecretKeychainStoreTest, DeleteRemovesTheItemAndAMissingOneIsFine) {
         Keychain::readData("encryptedPassword");
         ADD_FAILURE();
     } catch (const KeychainError& error) {
-        EXPECT_STREQ(error.what(), "Keychain item not found.");
+        EXPECT_STREQ(error.what(), "Keyring item not found.");
     }
 }
 
