@@ -89,6 +89,8 @@ public:
     // Adds a new item; duplicateItem when one with the same identity exists.
     virtual OSStatus add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
                          ItemProtection protection) = 0;
+    // Deletes the item. itemNotFound only when no such item exists; an item
+    // that is there but cannot be deleted (a locked keyring) is a failure.
     virtual OSStatus remove(const KeychainItemRef& item) = 0;
     // The backend's text for a status, or nothing when it has none.
     virtual std::optional<std::string> messageForStatus(OSStatus status) const = 0;

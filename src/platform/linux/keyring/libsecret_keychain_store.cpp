@@ -81,17 +81,20 @@ struct Search {
     SecretItem* first() const { return items ? static_cast<SecretItem*>(items->data) : nullptr; }
 };
 
-// The first item with the identity, locked or not; nothing is unlocked or loaded.
-Search findItem(SecretService* service, const KeychainItemRef& item) {
+// The items with the identity (the first one only, unless `all`), locked or
+// not; nothing is unlocked or loaded.
+Search findItems(SecretService* service, const KeychainItemRef& item, bool all) {
     HashTablePtr attributes = identityAttributes(item);
     GError* raw = nullptr;
-    ItemListPtr items(secret_service_search_sync(service, &itemSchema(), attributes.get(), SECRET_SEARCH_NONE,
-                                                 nullptr, &raw));
+    ItemListPtr items(secret_service_search_sync(service, &itemSchema(), attributes.get(),
+                                                 all ? SECRET_SEARCH_ALL : SECRET_SEARCH_NONE, nullptr, &raw));
     ErrorPtr error(raw);
     if (error) return {nullptr, linux_keyring::statusForError(error.get())};
     if (!items) return {nullptr, KeychainStatus::itemNotFound};
     return {std::move(items), KeychainStatus::success};
 }
+
+Search findItem(SecretService* service, const KeychainItemRef& item) { return findItems(service, item, false); }
 
 std::optional<ItemProtection> protectionOf(SecretItem* item) {
     HashTablePtr attributes(secret_item_get_attributes(item));
@@ -212,13 +215,24 @@ OSStatus LibsecretKeychainStore::add(const KeychainItemRef& item, std::span<cons
 OSStatus LibsecretKeychainStore::remove(const KeychainItemRef& item) {
     Connection connection = connect();
     if (!connection.service) return connection.status;
-    HashTablePtr attributes = identityAttributes(item);
-    GError* raw = nullptr;
-    const gboolean removed =
-        secret_service_clear_sync(connection.service.get(), &itemSchema(), attributes.get(), nullptr, &raw);
-    ErrorPtr error(raw);
-    if (error) return linux_keyring::statusForError(error.get());
-    return removed ? KeychainStatus::success : KeychainStatus::itemNotFound;
+    Search search = findItems(connection.service.get(), item, true);
+    if (search.status != KeychainStatus::success) return search.status;
+    // The Secret Service does not delete a locked item, and libsecret's own
+    // clear skips it without saying so. Not found has to mean not there, so a
+    // locked item fails the whole removal before anything is deleted. No
+    // unlock prompt is raised: a removal runs without the user at the keyring.
+    for (GList* l = search.items.get(); l != nullptr; l = l->next) {
+        if (secret_item_get_locked(static_cast<SecretItem*>(l->data))) return KeychainStatus::interactionNotAllowed;
+    }
+    for (GList* l = search.items.get(); l != nullptr; l = l->next) {
+        GError* raw = nullptr;
+        secret_item_delete_sync(static_cast<SecretItem*>(l->data), nullptr, &raw);
+        ErrorPtr error(raw);
+        const OSStatus status = linux_keyring::statusForError(error.get());
+        // An item someone else deleted meanwhile is gone all the same.
+        if (status != KeychainStatus::success && status != KeychainStatus::itemNotFound) return status;
+    }
+    return KeychainStatus::success;
 }
 
 std::optional<std::string> LibsecretKeychainStore::messageForStatus(OSStatus status) const {

@@ -9,7 +9,10 @@
 // user-presence protection on its own reads: before it releases the value of
 // such an item to a read that gives a reason, it asks the
 // PresenceAuthenticator, and it answers userCanceled or authFailed when the
-// user does not confirm.
+// user does not confirm. A locked keyring is never unlocked behind the
+// user's back: only a read with a reason may bring up the keyring's own
+// unlock prompt; updates and removals of a locked item answer
+// interactionNotAllowed.
 //
 //   PamPresenceAuthenticator presence(...);
 //   LibsecretKeychainStore keychain(presence);

@@ -3,11 +3,9 @@
 #include "platform/linux/keyring/libsecret_keychain_store.h"
 
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
-
-#include <map>
 
 #include "build_facts.h"
+#include "keyring_items.h"
 #include "platform/linux/core/openssl_crypto.h"
 #include "platform/linux/core/posix_file_system.h"
 #include "platform/core/platform_services.h"
@@ -22,40 +20,13 @@ namespace orvanta {
 namespace {
 
 using testing::FakePresenceAuthenticator;
+using testing::storedAttributes;
 
 const KeychainItemRef sessionKeyItem{BuildFacts::bundleIdentifier, "sessionKey"};
 const KeychainItemRef passwordItem{BuildFacts::bundleIdentifier, "encryptedPassword"};
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
-
-// What the keyring itself holds for an item, read past the backend.
-std::vector<std::map<std::string, std::string>> storedAttributes(const KeychainItemRef& item) {
-    GHashTable* query = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(query, const_cast<char*>("service"), const_cast<char*>(item.service.c_str()));
-    g_hash_table_insert(query, const_cast<char*>("account"), const_cast<char*>(item.account.c_str()));
-    GError* error = nullptr;
-    GList* found = secret_password_searchv_sync(nullptr, query, SECRET_SEARCH_ALL, nullptr, &error);
-    g_hash_table_unref(query);
-    EXPECT_EQ(error, nullptr);
-    if (error != nullptr) g_error_free(error);
-    std::vector<std::map<std::string, std::string>> result;
-    for (GList* l = found; l != nullptr; l = l->next) {
-        GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(l->data));
-        std::map<std::string, std::string> entry;
-        GHashTableIter it;
-        gpointer key = nullptr;
-        gpointer value = nullptr;
-        g_hash_table_iter_init(&it, attributes);
-        while (g_hash_table_iter_next(&it, &key, &value)) {
-            entry[static_cast<const char*>(key)] = static_cast<const char*>(value);
-        }
-        g_hash_table_unref(attributes);
-        result.push_back(entry);
-    }
-    g_list_free_full(found, g_object_unref);
-    return result;
-}
 
 class LibsecretKeychainStoreTest : public ::testing::Test {
 protected:
