@@ -69,10 +69,11 @@ std::vector<FaceIdentity> load() {
     try {
         blob = fileSystem().read(*url);
     } catch (const FileSystemError&) {
-        // No file means nobody is enrolled. A file that is there but cannot be
-        // read is not an empty list: reporting one would let the next write
-        // replace faces that were never loaded.
-        if (fileSystem().exists(*url)) throw;
+        // Only a file that is plainly not there means nobody is enrolled. A
+        // file that is there but cannot be read, or a path the system cannot
+        // look at (isAbsent throws then), is not an empty list: reporting one
+        // would let the next write replace faces that were never loaded.
+        if (!fileSystem().isAbsent(*url)) throw;
         return {};
     }
     const SecureBytes json = SecureCredentialManager::decrypt(blob);

@@ -47,10 +47,10 @@ std::optional<std::filesystem::path> fileURL();
 // FaceIdentityEncodingError or FileSystemError; a failure leaves the file as it was.
 void save(const std::vector<FaceIdentity>& identities);
 
-// The identities in file order; an empty list when there is no file. Fails
-// with SecureFaceStoreError (sessionLocked), FileSystemError (a file that is
-// there but cannot be read), SecureCredentialError (decryptionFailed) or
-// FaceIdentityDecodingError.
+// The identities in file order; an empty list when there is plainly no file.
+// Fails with SecureFaceStoreError (sessionLocked), FileSystemError (a file
+// that is there but cannot be read, or a path the system cannot look at),
+// SecureCredentialError (decryptionFailed) or FaceIdentityDecodingError.
 std::vector<FaceIdentity> load();
 
 // Removes the file; never fails.

@@ -221,6 +221,33 @@ TEST_F(FaceEnrollmentStoreTest, AFaceFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_TRUE(store->hasLoadedSuccessfully().get());
 }
 
+// The face file is a link into a folder that is gone for a moment (a disk
+// not mounted yet). The load cannot say whether anyone is enrolled, so the
+// next enrollment must not replace the link with a file of its own.
+TEST_F(FaceEnrollmentStoreTest, AFaceFileBehindALinkThatLeadsNowhereIsNeverReplaced) {
+    const fs::path disk = temp.path() / "disk";
+    const fs::path away = temp.path() / "unmounted";
+    paths.dataDir = disk;
+    writeFaceFile({identityNamed("나", 1)});
+    paths.dataDir = temp.path() / "share" / "Orvanta";
+    SecureFaceStore::fileURL();
+    fs::create_symlink(disk / "face-identities.enc", faceFile());
+    fs::rename(disk, away);
+
+    auto store = FaceEnrollmentStore::create();
+    openAndSettle();
+    EXPECT_FALSE(store->isLocked().get());
+    EXPECT_TRUE(store->identities().get().empty());
+    EXPECT_FALSE(store->hasLoadedSuccessfully().get());
+    EXPECT_THROW(store->upsertIdentity(std::nullopt, "밤", {sampleWith(0.5f)}, embedder), FaceEnrollmentStoreError);
+    EXPECT_TRUE(fs::is_symlink(faceFile()));
+
+    fs::rename(away, disk);  // back again: the next reload finds the faces
+    store->reload();
+    EXPECT_EQ(store->identities().get(), std::vector<FaceIdentity>{identityNamed("나", 1)});
+    EXPECT_TRUE(store->hasLoadedSuccessfully().get());
+}
+
 TEST_F(FaceEnrollmentStoreTest, AFailedReloadAfterAGoodOneClosesWritesAgain) {
     writeFaceFile({identityNamed("나", 1)});
     auto store = FaceEnrollmentStore::create();

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "face_fixtures.h"
 #include "platform/core/file_system.h"
 #include "recognition/face_identity_json.h"
 #include "security_fixture.h"
+#include "support/fakes/fake_file_system.h"
 #include "support/temporary_directory.h"
 
 namespace orvanta {
@@ -60,6 +63,70 @@ TEST_F(SecureFaceStoreTest, AFileThatIsThereButCannotBeReadFailsToLoadAndStays) 
 
     fs::remove(faceFile());
     EXPECT_TRUE(SecureFaceStore::load().empty());  // no file at all: nobody is enrolled
+}
+
+// Only a plain "no such file" means nobody is enrolled. Every path the
+// system cannot look at fails the load. (Tests run as root here, which passes
+// any folder permission, so the unsearchable folder only runs for other users.)
+TEST_F(SecureFaceStoreTest, AFacePathTheSystemCannotLookAtFailsToLoad) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& folder)> arrange;
+    };
+    std::vector<Case> cases{
+        {"a link to itself", [](const fs::path& folder) {
+             fs::create_directories(folder);
+             fs::create_symlink("face-identities.enc", folder / "face-identities.enc");
+         }},
+        {"a link to a missing file", [this](const fs::path& folder) {
+             fs::create_directories(folder);
+             fs::create_symlink(temp.path() / "unmounted" / "face-identities.enc", folder / "face-identities.enc");
+         }},
+        {"a file where the data folder should be", [](const fs::path& folder) {
+             fs::create_directories(folder.parent_path());
+             std::ofstream(folder) << "not a folder";
+         }},
+    };
+    if (geteuid() != 0) {
+        cases.push_back({"a folder that may not be searched", [](const fs::path& folder) {
+                             fs::create_directories(folder);
+                             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_write);
+                         }});
+    }
+    openSession();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paths.dataDir = temp.path() / c.name / "Orvanta";
+        c.arrange(*paths.dataDir);
+        EXPECT_THROW(SecureFaceStore::load(), FileSystemError);
+        std::error_code ignored;
+        fs::permissions(*paths.dataDir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+}
+
+TEST_F(SecureFaceStoreTest, AFolderThatMayNotBeSearchedFailsToLoad) {
+    testing::FakeFileSystem unsearchable;
+    unsearchable.failRead = true;
+    unsearchable.failLookUp = true;
+    PlatformServices s = services();
+    s.fileSystem = &unsearchable;
+    testing::ScopedPlatformServices scope(s);
+    openSession();
+    try {
+        SecureFaceStore::load();
+        ADD_FAILURE() << "no error";
+    } catch (const FileSystemError& error) {
+        EXPECT_NE(std::string(error.what()).find("Permission denied"), std::string::npos) << error.what();
+    }
+    unsearchable.failLookUp = false;  // nothing there after all
+    EXPECT_TRUE(SecureFaceStore::load().empty());
+}
+
+TEST_F(SecureFaceStoreTest, AMissingDataFolderIsStillNobodyEnrolled) {
+    openSession();
+    SecureFaceStore::fileURL();
+    fs::remove_all(*paths.dataDir);
+    EXPECT_TRUE(SecureFaceStore::load().empty());
 }
 
 TEST_F(SecureFaceStoreTest, AnEmptyListIsOneBlobOfTheText) {

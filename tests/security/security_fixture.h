@@ -30,6 +30,7 @@ public:
 
     bool createDirectories(const std::filesystem::path& dir) override { return real_.createDirectories(dir); }
     bool exists(const std::filesystem::path& path) const override { return real_.exists(path); }
+    bool isAbsent(const std::filesystem::path& path) const override { return real_.isAbsent(path); }
     bool createFile(const std::filesystem::path& path) override { return real_.createFile(path); }
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override {
         return real_.openForAppend(path);

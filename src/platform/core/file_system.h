@@ -6,6 +6,7 @@
 //   FileSystem& fs = required(platform().fileSystem, "FileSystem");
 //   fs.createDirectories(dir);                       // errors are the caller's to ignore
 //   if (!fs.exists(file)) fs.createFile(file);
+//   if (fs.isAbsent(faceFile)) ...                   // nothing there for sure; throws when it cannot tell
 //   std::unique_ptr<AppendFile> log = fs.openForAppend(file);
 //   if (log) log->write(bytesOf(line));
 //   fs.writeAtomically(faceFile, blob);              // throws FileSystemError
@@ -45,7 +46,13 @@ public:
 
     // Creates `dir` and any missing parents; true when it exists as a folder afterwards.
     virtual bool createDirectories(const std::filesystem::path& dir) = 0;
+    // Whether anything is at `path`; false also when the system cannot tell.
     virtual bool exists(const std::filesystem::path& path) const = 0;
+    // True only when the system says plainly that nothing is at `path` (no such
+    // file, and no symbolic link there either). Throws FileSystemError when it
+    // cannot tell: a folder on the way that may not be searched, a symbolic
+    // link that leads nowhere or in a loop, a file where a folder should be.
+    virtual bool isAbsent(const std::filesystem::path& path) const = 0;
     // Creates an empty file, readable and writable by the user only, when nothing
     // is at `path`; never truncates. True when a file is there afterwards.
     virtual bool createFile(const std::filesystem::path& path) = 0;

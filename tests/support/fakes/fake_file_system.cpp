@@ -47,8 +47,15 @@ bool FakeFileSystem::createDirectories(const std::filesystem::path& dir) {
 }
 
 bool FakeFileSystem::exists(const std::filesystem::path& path) const {
+    if (failLookUp) return false;
     std::lock_guard lock(state_->mutex);
     return state_->files.count(path) > 0 || state_->directories.count(path) > 0;
+}
+
+bool FakeFileSystem::isAbsent(const std::filesystem::path& path) const {
+    if (failLookUp) throw FileSystemError("cannot look at " + path.string() + ": Permission denied");
+    std::lock_guard lock(state_->mutex);
+    return state_->files.count(path) == 0 && state_->directories.count(path) == 0;
 }
 
 bool FakeFileSystem::createFile(const std::filesystem::path& path) {

@@ -28,6 +28,7 @@ public:
 
     bool createDirectories(const std::filesystem::path& dir) override;
     bool exists(const std::filesystem::path& path) const override;
+    bool isAbsent(const std::filesystem::path& path) const override;
     bool createFile(const std::filesystem::path& path) override;
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override;
     Bytes read(const std::filesystem::path& path) const override;
@@ -43,6 +44,9 @@ public:
     std::atomic<bool> failCreateFile{false};
     std::atomic<bool> failOpen{false};
     std::atomic<bool> failRead{false};
+    // The system cannot tell whether anything is at a path (a folder on the
+    // way that may not be searched): isAbsent throws, exists answers false.
+    std::atomic<bool> failLookUp{false};
     std::atomic<bool> failAtomicWrite{false};
 
     std::atomic<int> createFileCalls{0};

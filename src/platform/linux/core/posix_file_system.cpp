@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/linux/core/posix_files.h"
 
 namespace orvanta {
@@ -32,6 +34,21 @@ bool PosixFileSystem::createDirectories(const std::filesystem::path& dir) { retu
 bool PosixFileSystem::exists(const std::filesystem::path& path) const {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+bool PosixFileSystem::isAbsent(const std::filesystem::path& path) const {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return false;
+    const int err = errno;
+    if (err != ENOENT) throw FileSystemError(posix::describeFailure("cannot look at", path, err));
+    // stat follows symbolic links: a link whose target is missing also answers
+    // ENOENT, yet something is there.
+    if (::lstat(path.c_str(), &info) == 0) {
+        throw FileSystemError(posix::describeFailure("cannot follow the link", path, ENOENT));
+    }
+    const int linkErr = errno;
+    if (linkErr != ENOENT) throw FileSystemError(posix::describeFailure("cannot look at", path, linkErr));
+    return true;
 }
 
 bool PosixFileSystem::createFile(const std::filesystem::path& path) {

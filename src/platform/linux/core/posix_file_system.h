@@ -11,6 +11,7 @@ class PosixFileSystem final : public FileSystem {
 public:
     bool createDirectories(const std::filesystem::path& dir) override;
     bool exists(const std::filesystem::path& path) const override;
+    bool isAbsent(const std::filesystem::path& path) const override;
     bool createFile(const std::filesystem::path& path) override;
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override;
     Bytes read(const std::filesystem::path& path) const override;

@@ -1,5 +1,9 @@
 // PosixFileSystem on a temporary folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
 
 #include "platform/linux/core/posix_file_system.h"
 #include "support/file_modes.h"
@@ -43,6 +47,52 @@ TEST_F(PosixFileSystemTest, CreateFileNeverTruncates) {
     EXPECT_EQ(readText(file), "old");
     EXPECT_FALSE(fs.createFile(temp.path() / "missing" / "log"));
     EXPECT_FALSE(fs.createFile(temp.path()));  // a folder is not a file
+}
+
+// Absent only on a plain "no such file"; whatever else stops the look is an
+// error, not an answer. (Root passes any folder permission, so the
+// unsearchable folder only runs for other users.)
+TEST_F(PosixFileSystemTest, AbsentOnlyWhenNothingIsPlainlyThere) {
+    namespace stdfs = std::filesystem;
+    writeText(temp.path() / "file", "x");
+    stdfs::create_directory(temp.path() / "folder");
+    stdfs::create_symlink("file", temp.path() / "link");
+    stdfs::create_symlink("nowhere", temp.path() / "dangling");
+    stdfs::create_symlink("loop", temp.path() / "loop");
+    stdfs::create_directory(temp.path() / "closed");
+    writeText(temp.path() / "closed" / "inside", "x");
+    stdfs::permissions(temp.path() / "closed", stdfs::perms::owner_read | stdfs::perms::owner_write);
+
+    struct Case {
+        const char* path;
+        std::optional<bool> absent;  // nothing: the look fails
+    };
+    std::vector<Case> cases{
+        {"missing", true},
+        {"missing/below", true},
+        {"file", false},
+        {"folder", false},
+        {"link", false},
+        {"dangling", std::nullopt},
+        {"loop", std::nullopt},
+        {"loop/below", std::nullopt},
+        {"file/below", std::nullopt},
+    };
+    if (geteuid() != 0) cases.push_back({"closed/inside", std::nullopt});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.absent) {
+            EXPECT_EQ(fs.isAbsent(temp.path() / c.path), *c.absent);
+        } else {
+            try {
+                fs.isAbsent(temp.path() / c.path);
+                ADD_FAILURE() << "no error";
+            } catch (const FileSystemError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
+            }
+        }
+    }
+    stdfs::permissions(temp.path() / "closed", stdfs::perms::owner_all);
 }
 
 TEST_F(PosixFileSystemTest, AppendsAtTheEndAndStaysOnTheOpenedFile) {
