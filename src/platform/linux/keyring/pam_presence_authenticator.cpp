@@ -6,6 +6,8 @@
 #include <security/pam_appl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,44 +45,65 @@ void freeResponses(pam_response* responses, int count) {
     std::free(responses);
 }
 
-int converse(int count, const pam_message** messages, pam_response** out, void* data) {
+// Whether the prompt's answer may go to PAM. It may not when the user
+// cancelled, nor when it holds a NUL byte: PAM reads answers as C strings, so
+// pam_unix would check only the part before the NUL, and the password
+// followed by "\0" and anything would pass.
+enum class AnswerCheck { usable, cancelled, refused };
+
+AnswerCheck check(const std::optional<SecureBytes>& answer) {
+    if (!answer) return AnswerCheck::cancelled;
+    if (std::find(answer->begin(), answer->end(), std::uint8_t{0}) != answer->end()) return AnswerCheck::refused;
+    return AnswerCheck::usable;
+}
+
+// Called from libpam's C frames, so nothing may be thrown out of it: a
+// callback that throws ends the conversation like any other failure, with
+// every answer made so far wiped and freed.
+int converse(int count, const pam_message** messages, pam_response** out, void* data) noexcept {
     auto& conversation = *static_cast<Conversation*>(data);
     *out = nullptr;
     if (count <= 0 || count > PAM_MAX_NUM_MSG) return PAM_CONV_ERR;
     auto* responses = static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
     if (responses == nullptr) return PAM_BUF_ERR;
 
-    for (int i = 0; i < count; ++i) {
-        const pam_message& message = *messages[i];
-        const std::string text = message.msg != nullptr ? message.msg : "";
-        switch (message.msg_style) {
-        case PAM_PROMPT_ECHO_OFF:
-        case PAM_PROMPT_ECHO_ON: {
-            std::optional<SecureBytes> answer;
-            if (conversation.prompt) {
-                answer = conversation.prompt(
-                    PresencePromptRequest{conversation.reason, text, message.msg_style == PAM_PROMPT_ECHO_ON});
+    try {
+        for (int i = 0; i < count; ++i) {
+            const pam_message& message = *messages[i];
+            const std::string text = message.msg != nullptr ? message.msg : "";
+            switch (message.msg_style) {
+            case PAM_PROMPT_ECHO_OFF:
+            case PAM_PROMPT_ECHO_ON: {
+                std::optional<SecureBytes> answer;
+                if (conversation.prompt) {
+                    answer = conversation.prompt(
+                        PresencePromptRequest{conversation.reason, text, message.msg_style == PAM_PROMPT_ECHO_ON});
+                }
+                const AnswerCheck checked = check(answer);
+                if (checked != AnswerCheck::usable) {
+                    conversation.cancelled = checked == AnswerCheck::cancelled;
+                    freeResponses(responses, count);
+                    return PAM_CONV_ERR;
+                }
+                responses[i].resp = pamString(*answer);
+                if (responses[i].resp == nullptr) {
+                    freeResponses(responses, count);
+                    return PAM_BUF_ERR;
+                }
+                break;
             }
-            if (!answer) {
-                conversation.cancelled = true;
+            case PAM_ERROR_MSG:
+            case PAM_TEXT_INFO:
+                if (conversation.message) conversation.message(text, message.msg_style == PAM_ERROR_MSG);
+                break;
+            default:
                 freeResponses(responses, count);
                 return PAM_CONV_ERR;
             }
-            responses[i].resp = pamString(*answer);
-            if (responses[i].resp == nullptr) {
-                freeResponses(responses, count);
-                return PAM_BUF_ERR;
-            }
-            break;
         }
-        case PAM_ERROR_MSG:
-        case PAM_TEXT_INFO:
-            if (conversation.message) conversation.message(text, message.msg_style == PAM_ERROR_MSG);
-            break;
-        default:
-            freeResponses(responses, count);
-            return PAM_CONV_ERR;
-        }
+    } catch (...) {
+        freeResponses(responses, count);
+        return PAM_CONV_ERR;
     }
     *out = responses;
     return PAM_SUCCESS;

@@ -7,7 +7,9 @@
 // (normally the account password) go to the prompt callback, which shows the
 // reason and blocks until the user answers or cancels; everything a module
 // only tells the user ("Place your finger on the reader") goes to the message
-// callback. The caller's thread waits for the whole transaction.
+// callback. The caller's thread waits for the whole transaction. A callback
+// that throws, or an answer that holds a NUL byte (PAM would read only the
+// part before it), ends the conversation: the user is not confirmed.
 //
 //   PamPresenceAuthenticator presence({}, askInDialog, showMessage);
 //   PresenceOutcome outcome = presence.confirmUser("Orvanta wants to use ...");  // on a background thread

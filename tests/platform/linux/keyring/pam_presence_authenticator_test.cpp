@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 namespace orvanta {
 namespace {
@@ -50,19 +51,25 @@ protected:
             config,
             [this](const PresencePromptRequest& request) -> std::optional<SecureBytes> {
                 requests.push_back(request);
+                if (promptThrows) throw std::runtime_error("the dialog could not be shown");
                 if (answers.empty()) return std::nullopt;
                 const std::optional<std::string> answer = answers.front();
                 answers.erase(answers.begin());
                 if (!answer) return std::nullopt;
                 return secret(*answer);
             },
-            [this](const std::string& text, bool isError) { messages.emplace_back(text, isError); });
+            [this](const std::string& text, bool isError) {
+                messages.emplace_back(text, isError);
+                if (messageThrows) throw std::runtime_error("the message could not be shown");
+            });
     }
 
     fs::path confdir;
     std::vector<PresencePromptRequest> requests;
     std::vector<std::optional<std::string>> answers;  // nothing = the user cancels
     std::vector<std::pair<std::string, bool>> messages;
+    bool promptThrows = false;
+    bool messageThrows = false;
 };
 
 TEST_F(PamPresenceTest, PermitConfirmsWithoutAsking) {
@@ -106,6 +113,32 @@ TEST_F(PamPresenceTest, CancellingThePasswordQuestionCancels) {
     EXPECT_EQ(requests[0].reason, "오르반이 묻습니다");
     EXPECT_FALSE(requests[0].echo);
     EXPECT_FALSE(requests[0].message.empty());
+}
+
+// A callback that throws must not unwind through libpam: the transaction
+// ends normally and the user counts as not confirmed.
+TEST_F(PamPresenceTest, APromptThatThrowsFailsWithoutLeavingPam) {
+    writeService("auth required pam_unix.so nodelay\naccount required pam_unix.so\n");
+    promptThrows = true;
+    PresenceOutcome outcome = PresenceOutcome::confirmed;
+    EXPECT_NO_THROW(outcome = authenticator().confirmUser("reason"));
+    EXPECT_EQ(outcome, PresenceOutcome::failed);
+    EXPECT_EQ(requests.size(), 1u);
+
+    promptThrows = false;  // the next transaction runs as usual
+    EXPECT_EQ(authenticator().confirmUser("reason"), PresenceOutcome::cancelled);
+}
+
+TEST_F(PamPresenceTest, AMessageCallbackThatThrowsDoesNotLeavePam) {
+    writeService(
+        "auth required pam_echo.so Place your finger on the reader\n"
+        "auth required pam_unix.so nodelay\n"
+        "account required pam_permit.so\n");
+    messageThrows = true;
+    PresenceOutcome outcome = PresenceOutcome::confirmed;
+    EXPECT_NO_THROW(outcome = authenticator().confirmUser("reason"));
+    EXPECT_NE(outcome, PresenceOutcome::confirmed);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(PamPresenceTest, TheInstalledServiceUsesTheSystemsCommonStacks) {
@@ -180,6 +213,17 @@ TEST_F(PamUnixTest, TheInstalledServiceConfirmsThroughTheSystemsStack) {
 TEST_F(PamUnixTest, AWrongPasswordFails) {
     answers.emplace_back("not-" + password);
     EXPECT_EQ(authenticator(user).confirmUser("reason"), PresenceOutcome::failed);
+}
+
+// pam_unix reads an answer up to its first NUL byte, so the password
+// followed by anything after a NUL would pass: such answers never reach PAM.
+TEST_F(PamUnixTest, AnAnswerWithANulByteIsRefused) {
+    answers.emplace_back(password + std::string("\0junk", 5));
+    EXPECT_EQ(authenticator(user).confirmUser("reason"), PresenceOutcome::failed);
+    answers.emplace_back(std::string("\0", 1) + password);
+    EXPECT_EQ(authenticator(user).confirmUser("reason"), PresenceOutcome::failed);
+    answers.emplace_back(password);  // the same password without the tail still confirms
+    EXPECT_EQ(authenticator(user).confirmUser("reason"), PresenceOutcome::confirmed);
 }
 
 TEST_F(PamUnixTest, AnEmptyPasswordFails) {
