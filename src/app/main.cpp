@@ -9,6 +9,7 @@
 #include "platform/core/console.h"
 #include "platform/linux/core/linux_core_services.h"
 #include "platform/core/platform_services.h"
+#include "platform/linux/core/process_hardening.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ std::string describe(const std::optional<std::filesystem::path>& path) {
 
 int main() {
     using namespace orvanta;
+    // First, before anything secret is in memory: no core dumps, not dumpable.
+    hardenProcess();
 
     LinuxCoreServices core;
     PlatformServices services;
