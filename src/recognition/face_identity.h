@@ -6,6 +6,10 @@
 // enrollment recorded them. Their JSON form (the face file's plaintext) is in
 // face_identity_json.h.
 //
+// Names and embeddings are what the face file seals, so a value overwrites
+// them with zeros when it is dropped or assigned over, as SecureBytes does
+// for the password; copies and moves behave as for any plain value.
+//
 //   FaceSample sample{embedding, "front", now, 0.8f};
 //   FaceIdentity me{Uuid::v4(bytes), "나", {sample}, "sface-2021dec", 128, now, true};
 //   if (edited != stored) save(edited);
@@ -29,6 +33,15 @@ struct FaceSample {
     Date capturedAt;
     // The face's capture quality, when the detector gave one.
     std::optional<float> quality;
+
+    FaceSample() = default;
+    FaceSample(Embedding embedding, std::optional<std::string> pose = std::nullopt, Date capturedAt = {},
+               std::optional<float> quality = std::nullopt);
+    FaceSample(const FaceSample&) = default;
+    FaceSample(FaceSample&&) noexcept = default;
+    FaceSample& operator=(const FaceSample& other);
+    FaceSample& operator=(FaceSample&& other) noexcept;
+    ~FaceSample();
 };
 
 struct FaceIdentity {
@@ -43,6 +56,15 @@ struct FaceIdentity {
     Date createdAt;
     // Whether the identity takes part in matching.
     bool isEnabled = true;
+
+    FaceIdentity() = default;
+    FaceIdentity(Uuid id, std::string name, std::vector<FaceSample> samples, std::string modelIdentifier,
+                 int embeddingDimension, Date createdAt, bool isEnabled = true);
+    FaceIdentity(const FaceIdentity&) = default;
+    FaceIdentity(FaceIdentity&&) noexcept = default;
+    FaceIdentity& operator=(const FaceIdentity& other);
+    FaceIdentity& operator=(FaceIdentity&& other) noexcept;
+    ~FaceIdentity();
 };
 
 // Embeddings equal element by element as 32-bit floats (so a NaN makes two

@@ -5,14 +5,72 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/core/secure_bytes.h"
 
 namespace orvanta {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// A document holds every name and embedding of the face file while it is
+// written or read, so all of its storage (nodes, arrays, objects, texts) is
+// wiped when it is handed back. Writing keeps keys in the order they were
+// set; reading uses a tree, whose nodes stay where they are while the parser
+// adds keys (an ordered object would copy what it already holds, embeddings
+// included, to a new place each time it grows).
+using WipedText = std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>>;
+template <template <typename...> class ObjectType>
+using WipedJson =
+    nlohmann::basic_json<ObjectType, std::vector, WipedText, bool, std::int64_t, std::uint64_t, double, ZeroingAllocator>;
+using Json = WipedJson<nlohmann::ordered_map>;
+using ReadJson = WipedJson<std::map>;
+
+WipedText wipedText(const std::string& text) { return WipedText(text.begin(), text.end()); }
+
+// Clears every number of a document in place when it goes. The library
+// tears a document down through a buffer of its own, which is not wiped, and
+// numbers (the embeddings) live inside the nodes it moves there.
+template <class Document>
+class NumberScrub {
+public:
+    explicit NumberScrub(Document& document) : document_(document) {}
+    ~NumberScrub() {
+        try {
+            std::vector<Document*> pending{&document_};
+            while (!pending.empty()) {
+                Document& node = *pending.back();
+                pending.pop_back();
+                if (node.is_number_float()) {
+                    node.template get_ref<typename Document::number_float_t&>() = 0;
+                } else if (node.is_number_unsigned()) {
+                    node.template get_ref<typename Document::number_unsigned_t&>() = 0;
+                } else if (node.is_number_integer()) {
+                    node.template get_ref<typename Document::number_integer_t&>() = 0;
+                } else if (node.is_structured()) {
+                    for (Document& child : node) pending.push_back(&child);
+                }
+            }
+        } catch (...) {
+            // Out of memory for the walk: the document is still freed.
+        }
+    }
+    NumberScrub(const NumberScrub&) = delete;
+    NumberScrub& operator=(const NumberScrub&) = delete;
+
+private:
+    Document& document_;
+};
+
+// An object with room for `keys` keys: it never has to move (copy) what it holds.
+Json objectWithRoomFor(std::size_t keys) {
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(keys);
+    return object;
+}
 
 // ---- writing ----------------------------------------------------------------
 
@@ -52,9 +110,9 @@ Json numberJson(double value) {
 Json sampleJson(const FaceSample& sample) {
     Json embedding = Json::array();
     for (float value : sample.embedding) embedding.push_back(numberJson(decimalFor(value, "an embedding value")));
-    Json object = Json::object();
+    Json object = objectWithRoomFor(4);
     object["embedding"] = std::move(embedding);
-    if (sample.pose) object["pose"] = *sample.pose;
+    if (sample.pose) object["pose"] = wipedText(*sample.pose);
     object["capturedAt"] = numberJson(dateFor(sample.capturedAt, "capturedAt"));
     if (sample.quality) object["quality"] = numberJson(decimalFor(*sample.quality, "quality"));
     return object;
@@ -63,11 +121,11 @@ Json sampleJson(const FaceSample& sample) {
 Json identityJson(const FaceIdentity& identity) {
     Json samples = Json::array();
     for (const auto& sample : identity.samples) samples.push_back(sampleJson(sample));
-    Json object = Json::object();
-    object["id"] = identity.id.string();
-    object["name"] = identity.name;
+    Json object = objectWithRoomFor(7);
+    object["id"] = wipedText(identity.id.string());
+    object["name"] = wipedText(identity.name);
     object["samples"] = std::move(samples);
-    object["modelIdentifier"] = identity.modelIdentifier;
+    object["modelIdentifier"] = wipedText(identity.modelIdentifier);
     object["embeddingDimension"] = identity.embeddingDimension;
     object["createdAt"] = numberJson(dateFor(identity.createdAt, "createdAt"));
     object["isEnabled"] = identity.isEnabled;
@@ -80,31 +138,32 @@ Json identityJson(const FaceIdentity& identity) {
     throw FaceIdentityDecodingError("face identities: " + path + ": " + problem);
 }
 
-const Json* member(const Json& object, const char* key) {
+const ReadJson* member(const ReadJson& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return nullptr;
     return &*found;
 }
 
-const Json& required(const Json& object, const char* key, const std::string& path) {
+const ReadJson& required(const ReadJson& object, const char* key, const std::string& path) {
     const auto found = object.find(key);
     if (found == object.end()) fail(path + "." + key, "required key is missing");
     if (found->is_null()) fail(path + "." + key, "required value is null");
     return *found;
 }
 
-std::string textValue(const Json& value, const std::string& path) {
+std::string textValue(const ReadJson& value, const std::string& path) {
     if (!value.is_string()) fail(path, "expected a string");
-    return value.get<std::string>();
+    const WipedText& text = value.get_ref<const WipedText&>();
+    return std::string(text.begin(), text.end());
 }
 
-double doubleValue(const Json& value, const std::string& path) {
+double doubleValue(const ReadJson& value, const std::string& path) {
     if (!value.is_number()) fail(path, "expected a number");
     return value.get<double>();
 }
 
 // A number as the 32-bit float nearest to it; numbers beyond the float range fail.
-float floatValue(const Json& value, const std::string& path) {
+float floatValue(const ReadJson& value, const std::string& path) {
     const double number = doubleValue(value, path);
     constexpr double largest = std::numeric_limits<float>::max();
     // Halfway between the largest float and the next power of two: from here on
@@ -115,7 +174,7 @@ float floatValue(const Json& value, const std::string& path) {
     return static_cast<float>(number);
 }
 
-int integerValue(const Json& value, const std::string& path) {
+int integerValue(const ReadJson& value, const std::string& path) {
     if (!value.is_number()) fail(path, "expected an integer");
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
@@ -138,22 +197,22 @@ int integerValue(const Json& value, const std::string& path) {
     return static_cast<int>(number);
 }
 
-FaceSample sampleFrom(const Json& object, const std::string& path) {
+FaceSample sampleFrom(const ReadJson& object, const std::string& path) {
     if (!object.is_object()) fail(path, "expected an object");
     FaceSample sample;
-    const Json& embedding = required(object, "embedding", path);
+    const ReadJson& embedding = required(object, "embedding", path);
     if (!embedding.is_array()) fail(path + ".embedding", "expected an array");
     sample.embedding.reserve(embedding.size());
     for (std::size_t i = 0; i < embedding.size(); ++i) {
         sample.embedding.push_back(floatValue(embedding[i], path + ".embedding[" + std::to_string(i) + "]"));
     }
-    if (const Json* pose = member(object, "pose")) sample.pose = textValue(*pose, path + ".pose");
+    if (const ReadJson* pose = member(object, "pose")) sample.pose = textValue(*pose, path + ".pose");
     sample.capturedAt = Date{doubleValue(required(object, "capturedAt", path), path + ".capturedAt")};
-    if (const Json* quality = member(object, "quality")) sample.quality = floatValue(*quality, path + ".quality");
+    if (const ReadJson* quality = member(object, "quality")) sample.quality = floatValue(*quality, path + ".quality");
     return sample;
 }
 
-FaceIdentity identityFrom(const Json& object, const std::string& path) {
+FaceIdentity identityFrom(const ReadJson& object, const std::string& path) {
     if (!object.is_object()) fail(path, "expected an object");
     FaceIdentity identity;
     const std::string idText = textValue(required(object, "id", path), path + ".id");
@@ -161,7 +220,7 @@ FaceIdentity identityFrom(const Json& object, const std::string& path) {
     if (!id) fail(path + ".id", "not a UUID: " + idText);
     identity.id = *id;
     identity.name = textValue(required(object, "name", path), path + ".name");
-    const Json& samples = required(object, "samples", path);
+    const ReadJson& samples = required(object, "samples", path);
     if (!samples.is_array()) fail(path + ".samples", "expected an array");
     identity.samples.reserve(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -172,7 +231,7 @@ FaceIdentity identityFrom(const Json& object, const std::string& path) {
         integerValue(required(object, "embeddingDimension", path), path + ".embeddingDimension");
     identity.createdAt = Date{doubleValue(required(object, "createdAt", path), path + ".createdAt")};
     identity.isEnabled = true;
-    if (const Json* enabled = member(object, "isEnabled")) {
+    if (const ReadJson* enabled = member(object, "isEnabled")) {
         if (!enabled->is_boolean()) fail(path + ".isEnabled", "expected true or false");
         identity.isEnabled = enabled->get<bool>();
     }
@@ -183,19 +242,22 @@ FaceIdentity identityFrom(const Json& object, const std::string& path) {
 
 std::string encodeFaceIdentities(const std::vector<FaceIdentity>& identities) {
     Json array = Json::array();
+    const NumberScrub<Json> scrub(array);
     for (const auto& identity : identities) array.push_back(identityJson(identity));
     try {
-        return array.dump();
+        const WipedText text = array.dump();
+        return std::string(text.begin(), text.end());
     } catch (const Json::exception& error) {
         throw FaceIdentityEncodingError(std::string("face identities: ") + error.what());
     }
 }
 
 std::vector<FaceIdentity> decodeFaceIdentities(std::string_view json) {
-    Json document;
+    ReadJson document;
+    const NumberScrub<ReadJson> scrub(document);
     try {
-        document = Json::parse(json);
-    } catch (const Json::exception& error) {
+        document = ReadJson::parse(json);
+    } catch (const ReadJson::exception& error) {
         throw FaceIdentityDecodingError(std::string("face identities: ") + error.what());
     }
     if (!document.is_array()) fail("top level", "expected an array of identities");
