@@ -42,19 +42,30 @@ std::optional<std::set<std::string>> mappingFlags(const void* address) {
     return std::nullopt;
 }
 
+// AddressSanitizer answers mlock itself, without locking anything.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool locksForReal = false;
+#else
+constexpr bool locksForReal = true;
+#endif
+
 TEST(SecureBytesTest, TheBytesLiveOnLockedPagesLeftOutOfDumps) {
     SecureBytes key(32, 0x5a);
     auto flags = mappingFlags(key.data());
     ASSERT_TRUE(flags);
     EXPECT_TRUE(flags->count("dd"));
-    EXPECT_TRUE(flags->count("lo"));
+    if (locksForReal) {
+        EXPECT_TRUE(flags->count("lo"));
+    }
 
     // Growing moves the bytes to new pages of the same kind.
     for (int i = 0; i < 10000; ++i) key.push_back(static_cast<std::uint8_t>(i));
     flags = mappingFlags(key.data() + key.size() - 1);
     ASSERT_TRUE(flags);
     EXPECT_TRUE(flags->count("dd"));
-    EXPECT_TRUE(flags->count("lo"));
+    if (locksForReal) {
+        EXPECT_TRUE(flags->count("lo"));
+    }
     EXPECT_EQ(key[0], 0x5a);
     EXPECT_EQ(key[32 + 9999], static_cast<std::uint8_t>(9999));
 }
