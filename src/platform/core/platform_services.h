@@ -2,9 +2,9 @@
 //
 // Most objects get their seams at construction. The few process-wide
 // namespaces (settings, log, device code, keychain, credential manager, face
-// file, rectangle detector, keystroke injector) cannot, so main() installs one
-// PlatformServices with the real Linux backends, and each test installs its
-// own with fakes (ScopedPlatformServices in tests/support).
+// file, rectangle detector, keystroke injector, login item) cannot, so main()
+// installs one PlatformServices with the real Linux backends, and each test
+// installs its own with fakes (ScopedPlatformServices in tests/support).
 //
 //   PlatformServices services;
 //   services.crypto = &openSslCrypto;
@@ -30,6 +30,7 @@ class FaceAnalyzer;
 class FileSystem;
 class KeyboardEventPoster;
 class KeychainStore;
+class LoginItemService;
 class ModelRuntime;
 class PresenceAuthenticator;
 
@@ -48,6 +49,7 @@ struct PlatformServices {
     FaceAnalyzer* faceAnalyzer = nullptr;
     ModelRuntime* modelRuntime = nullptr;
     KeyboardEventPoster* keyboard = nullptr;
+    LoginItemService* loginItems = nullptr;
 };
 
 // Replaces the installed services (a copy is kept); returns the previous ones.

@@ -6,7 +6,9 @@
 namespace orvanta {
 
 LinuxCoreServices::LinuxCoreServices()
-    : paths_(XdgAppPaths::Environment::ofThisProcess()), defaults_(paths_.defaultsFile().value_or("")) {
+    : paths_(XdgAppPaths::Environment::ofThisProcess()),
+      defaults_(paths_.defaultsFile().value_or("")),
+      loginItem_(paths_.autostartDirectory(), appInfo_.bundleIdentifier(), paths_.executable()) {
     // Folders kept from earlier runs may have been made by hand or under another
     // umask, and a run killed mid-write leaves its temporary file behind.
     for (const auto& folder : paths_.ownFolders()) posix::tidyPrivateFolder(folder);
@@ -20,6 +22,7 @@ void LinuxCoreServices::fill(PlatformServices& services) {
     services.appInfo = &appInfo_;
     services.deviceIdentity = &deviceIdentity_;
     services.crypto = &crypto_;
+    services.loginItems = &loginItem_;
 }
 
 }  // namespace orvanta

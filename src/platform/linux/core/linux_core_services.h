@@ -15,6 +15,7 @@
 #include "platform/linux/core/posix_file_system.h"
 #include "platform/linux/core/stdout_console.h"
 #include "platform/linux/core/xdg_app_paths.h"
+#include "platform/linux/core/xdg_autostart_login_item.h"
 #include "platform/core/platform_services.h"
 
 namespace orvanta {
@@ -27,7 +28,7 @@ public:
     LinuxCoreServices();
 
     // Points the core members of `services` (defaults, paths, fileSystem, console,
-    // appInfo, deviceIdentity, crypto) at these backends.
+    // appInfo, deviceIdentity, crypto, loginItems) at these backends.
     void fill(PlatformServices& services);
 
     const XdgAppPaths& paths() const { return paths_; }
@@ -42,6 +43,7 @@ private:
     BuildAppInfo appInfo_;
     MachineIdIdentity deviceIdentity_;
     OpenSslCrypto crypto_;
+    XdgAutostartLoginItem loginItem_;
 };
 
 }  // namespace orvanta

@@ -79,7 +79,9 @@ XdgAppPaths::XdgAppPaths(Environment env) {
     if (auto data = baseDirectory(env.xdgDataHome, env.home, ".local/share")) dataDirectory_ = *data / "Orvanta";
     if (auto config = baseDirectory(env.xdgConfigHome, env.home, ".config")) {
         defaultsFile_ = *config / "orvanta" / "defaults.json";
+        autostartDirectory_ = *config / "autostart";
     }
+    executable_ = env.executable;
     if (isInside(env.executable, env.buildTree)) {
         resourceDirectory_ = env.sourceResources;
     } else {

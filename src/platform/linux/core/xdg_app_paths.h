@@ -3,6 +3,7 @@
 //   log folder       $XDG_STATE_HOME/Orvanta   (default ~/.local/state/Orvanta)
 //   data folder      $XDG_DATA_HOME/Orvanta    (default ~/.local/share/Orvanta)
 //   settings file    $XDG_CONFIG_HOME/orvanta/defaults.json (default ~/.config/orvanta/)
+//   autostart folder $XDG_CONFIG_HOME/autostart (default ~/.config/autostart)
 //   resources        <source tree>/resources when the program runs from the build
 //                    tree, else <prefix>/share/orvanta of the install prefix it was built for
 //
@@ -44,6 +45,10 @@ public:
 
     // Where the settings store keeps its file; nothing when the user has no home.
     std::optional<std::filesystem::path> defaultsFile() const { return defaultsFile_; }
+    // The folder of the programs the desktop starts at login; nothing when the user has no home.
+    std::optional<std::filesystem::path> autostartDirectory() const { return autostartDirectory_; }
+    // The running program, as the environment named it.
+    const std::filesystem::path& executable() const { return executable_; }
     // The folders that belong to Orvanta alone: the log folder, the data folder
     // and the settings file's folder, those the user has a home for.
     std::vector<std::filesystem::path> ownFolders() const;
@@ -54,6 +59,8 @@ private:
     std::optional<std::filesystem::path> logDirectory_;
     std::optional<std::filesystem::path> dataDirectory_;
     std::optional<std::filesystem::path> defaultsFile_;
+    std::optional<std::filesystem::path> autostartDirectory_;
+    std::filesystem::path executable_;
     std::filesystem::path resourceDirectory_;
 };
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "build_facts.h"
+#include "platform/core/login_item_service.h"
 #include "platform/linux/core/linux_core_services.h"
 #include "platform/linux/core/posix_files.h"
 #include "support/file_modes.h"
@@ -135,6 +137,23 @@ TEST_F(LinuxCoreServicesStartTest, FoldersThatAreNotThereAreNotMade) {
     EXPECT_FALSE(fs::exists(state));
     EXPECT_FALSE(fs::exists(data));
     EXPECT_FALSE(fs::exists(config));
+}
+
+TEST_F(LinuxCoreServicesStartTest, TheLoginItemIsAnAutostartEntryThatStartsThisProgram) {
+    LinuxCoreServices core;
+    PlatformServices services;
+    core.fill(services);
+    ASSERT_NE(services.loginItems, nullptr);
+
+    services.loginItems->registerItem();
+
+    const fs::path entry = config / "autostart" / (std::string(BuildFacts::bundleIdentifier) + ".desktop");
+    const std::string text = readText(entry);
+    const std::string thisProgram = fs::read_symlink("/proc/self/exe").string();
+    EXPECT_NE(text.find("\nExec=\"" + thisProgram + "\"\n"), std::string::npos) << text;
+    EXPECT_EQ(services.loginItems->status(), LoginItemStatus::enabled);
+    services.loginItems->unregisterItem();
+    EXPECT_FALSE(fs::exists(entry));
 }
 
 TEST(AtomicWriteLeftoverTest, MatchesOnlyTheTemporaryNamesOfAtomicWrites) {

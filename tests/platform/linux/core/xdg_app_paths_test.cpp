@@ -25,6 +25,8 @@ TEST(XdgAppPathsTest, FallsBackToTheHomeFolder) {
     EXPECT_EQ(paths.logDirectory(), std::filesystem::path("/home/ada/.local/state/Orvanta"));
     EXPECT_EQ(paths.dataDirectory(), std::filesystem::path("/home/ada/.local/share/Orvanta"));
     EXPECT_EQ(paths.defaultsFile(), std::filesystem::path("/home/ada/.config/orvanta/defaults.json"));
+    EXPECT_EQ(paths.autostartDirectory(), std::filesystem::path("/home/ada/.config/autostart"));
+    EXPECT_EQ(paths.executable(), std::filesystem::path("/usr/bin/orvanta"));
 }
 
 TEST(XdgAppPathsTest, AbsoluteXdgVariablesWin) {
@@ -36,6 +38,7 @@ TEST(XdgAppPathsTest, AbsoluteXdgVariablesWin) {
     EXPECT_EQ(paths.logDirectory(), std::filesystem::path("/var/state/Orvanta"));
     EXPECT_EQ(paths.dataDirectory(), std::filesystem::path("/var/data/Orvanta"));
     EXPECT_EQ(paths.defaultsFile(), std::filesystem::path("/etc/cfg/orvanta/defaults.json"));
+    EXPECT_EQ(paths.autostartDirectory(), std::filesystem::path("/etc/cfg/autostart"));
 }
 
 TEST(XdgAppPathsTest, EmptyOrRelativeXdgVariablesAreIgnored) {
@@ -56,6 +59,7 @@ TEST(XdgAppPathsTest, WithoutAnyHomeThereAreNoFolders) {
     EXPECT_EQ(paths.logDirectory(), std::nullopt);
     EXPECT_EQ(paths.dataDirectory(), std::nullopt);
     EXPECT_EQ(paths.defaultsFile(), std::nullopt);
+    EXPECT_EQ(paths.autostartDirectory(), std::nullopt);
 
     env.xdgStateHome = "/run/state";
     EXPECT_EQ(XdgAppPaths(env).logDirectory(), std::filesystem::path("/run/state/Orvanta"));
