@@ -86,3 +86,26 @@ function(orvanta_wrapped_test name wrapper)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
 endfunction()
+
+# orvanta_link_qt(<target> <module>...)   e.g. orvanta_link_qt(orvanta_runtime_qt Core)
+# The one way a target gets Qt: links the Qt 6 modules and defines
+# QT_NO_SIGNALS_SLOTS_KEYWORDS, so `signals`, `slots` and `emit` are not macros
+# (GLib and other C headers use them as names). A library passes both on to
+# whatever links it; an executable keeps them to itself.
+function(orvanta_link_qt target)
+  if(NOT ARGN)
+    message(FATAL_ERROR "orvanta_link_qt(${target}) names no Qt module")
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS ${ARGN})
+  get_target_property(type ${target} TYPE)
+  set(scope PUBLIC)
+  if(type STREQUAL "EXECUTABLE")
+    set(scope PRIVATE)
+  elseif(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  endif()
+  foreach(module IN LISTS ARGN)
+    target_link_libraries(${target} ${scope} Qt6::${module})
+  endforeach()
+  target_compile_definitions(${target} ${scope} QT_NO_SIGNALS_SLOTS_KEYWORDS)
+endfunction()
