@@ -14,6 +14,7 @@
 #include "liveness/glare_sample.h"
 #include "support/face_landmark_fixtures.h"
 #include "support/fakes/fake_rectangle_face_analyzer.h"
+#include "unlock/frame_luma_printing.h"
 
 namespace orvanta {
 namespace {
@@ -151,8 +152,8 @@ TEST_F(FrameAnalysisTest, FaceThatCannotBeRecognizedIsUnusableWithItsNormalizedB
 
 TEST_F(FrameAnalysisTest, RecognizedFaceCarriesItsResultLivenessFrameAndBrightness) {
     analyzer.setFaces({face(faceBox).withLandmarks(fivePoint().share()).withYaw(0.2f).withQuality(0.7f)});
-    // A device rectangle over the left half of the face box.
-    analyzer.setRectangles({{normalized({60, 20, 80, 200}), 0.9f}});
+    // A device rectangle over the left quarter of the face box (and 32 / 104 of the grown box).
+    analyzer.setRectangles({{normalized({60, 20, 60, 200}), 0.9f}});
 
     const CameraFrame f = frame(glareCropRect(faceBox));
     const FrameAnalysis analysis = analyze(f);
@@ -179,7 +180,7 @@ TEST_F(FrameAnalysisTest, RecognizedFaceCarriesItsResultLivenessFrameAndBrightne
     EXPECT_NEAR(*live.rightEyeAspectRatio, 0.4, 1e-9);
     EXPECT_TRUE(live.hasReliableLandmarks);
     ASSERT_TRUE(live.deviceOverlapFraction.has_value());
-    EXPECT_DOUBLE_EQ(*live.deviceOverlapFraction, 0.5);
+    EXPECT_DOUBLE_EQ(*live.deviceOverlapFraction, 0.25);
 
     // The glare crop is the face box grown by 15 % a side, (88, 42, 104, 156),
     // cut from the camera's buffer at twice the size: all of it white and

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "unlock/frame_luma_printing.h"
+
 namespace orvanta {
 namespace {
 
