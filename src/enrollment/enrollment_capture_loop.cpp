@@ -100,8 +100,11 @@ Task<void> EnrollmentController::captureLoop(std::weak_ptr<EnrollmentController>
             continue;
         }
 
-        EnrollmentFrameAnalysis analysis = co_await runInBackground(
-            [frame = *frame, pipeline, scanning] { return analyzeFrame(frame, *pipeline, scanning); });
+        // The job and its awaiter are named: GCC 12 destroys a temporary with
+        // non-trivial captures twice when it lives across a co_await.
+        auto job = [analysed = *frame, pipeline, scanning] { return analyzeFrame(analysed, *pipeline, scanning); };
+        auto background = runInBackground(std::move(job));
+        EnrollmentFrameAnalysis analysis = co_await background;
 
         if (!stillLive()) co_return;
         {
