@@ -19,7 +19,8 @@
 // Only the frame analysis leaves it, and that touches no property. The
 // operations are spread over a few files: the phases here and in
 // enrollment_controller.cpp, the capture loop in enrollment_capture_loop.cpp,
-// positioning and scanning in enrollment_scanning.cpp.
+// positioning and scanning in enrollment_scanning.cpp, the commit in
+// enrollment_commit.cpp.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@
 #include "runtime/clock.h"
 #include "runtime/observable.h"
 #include "runtime/task.h"
+#include "security/face_enrollment_store.h"
 
 namespace orvanta {
 
@@ -62,6 +64,10 @@ public:
     static constexpr const char* doneHint = "완료를 누르면 저장됩니다.";
     static constexpr const char* faceLostHint = "얼굴이 원 안에 보이게 해 주세요";
     static constexpr const char* holdStillHint = "잠시만 그대로 봐 주세요";
+
+    static constexpr const char* commitTooEarlyText = "얼굴 스캔을 마친 뒤 저장해 주세요.";
+    static constexpr const char* noModelText = "모델 없음";
+    static constexpr const char* nothingToStoreText = "저장할 얼굴 데이터가 없습니다.";
 
     static constexpr int minimumSamplesPerPass = 6;
     static constexpr int minimumSamplesForPartialCircle = 4;
@@ -116,6 +122,16 @@ public:
                               std::shared_ptr<const FaceRecognitionPipeline> pipeline);
     // Ends the live loop and releases the camera; blocks until the session has stopped.
     void stop(CameraManager& camera);
+    // Stores the samples of both passes as "나" or, when `addsEnvironment`, as
+    // a new day or night environment, then removes other models' identities.
+    // False with `errorMessage` set when nothing (or not all) could be done.
+    // The first form writes to FaceEnrollmentStore::shared().
+    bool commit(const std::shared_ptr<const FaceRecognitionPipeline>& pipeline, bool addsEnvironment);
+    bool commit(const std::shared_ptr<const FaceRecognitionPipeline>& pipeline, bool addsEnvironment,
+                FaceEnrollmentStore& store);
+    // The first identity named exactly "나" of the embedder's model.
+    static std::optional<Uuid> existingPrimaryIdentityID(const FaceEmbedder& embedder,
+                                                         const FaceEnrollmentStore& store);
 
     // Steps of the passes, used by the capture loop and the scanning step.
     void resetPassState();
