@@ -8,8 +8,8 @@
 #include "platform/core/file_system.h"
 #include "platform/core/platform_services.h"
 #include "runtime/notification_hub.h"
+#include "security/face_file_location.h"
 #include "security/keychain.h"
-#include "security/secure_face_store.h"
 
 namespace orvanta::SecureCredentialManager {
 
@@ -78,7 +78,7 @@ void setSessionKey(std::optional<SecureBytes> key) {
 
 bool hasEncryptedData() {
     if (Keychain::exists(Keychain::encryptedPasswordAccount)) return true;
-    const std::optional<std::filesystem::path> faceFile = SecureFaceStore::fileURL();
+    const std::optional<std::filesystem::path> faceFile = FaceFileLocation::fileURL();
     return faceFile && required(platform().fileSystem, "FileSystem").exists(*faceFile);
 }
 

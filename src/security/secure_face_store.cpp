@@ -1,49 +1,23 @@
-// The sealed face file: location, atomic save, load and removal.
+// The sealed face file: atomic save, load and removal.
 #include "security/secure_face_store.h"
 
-#include <mutex>
 #include <string>
 
-#include "platform/core/app_paths.h"
 #include "platform/core/file_system.h"
 #include "platform/core/platform_services.h"
 #include "recognition/face_identity_json.h"
+#include "security/face_file_location.h"
 #include "security/secure_credential_manager.h"
 
 namespace orvanta::SecureFaceStore {
 
 namespace {
 
-constexpr const char* fileName = "face-identities.enc";
-
 FileSystem& fileSystem() { return required(platform().fileSystem, "FileSystem"); }
 
 }  // namespace
 
-std::optional<std::filesystem::path> fileURL() {
-    // Made once for the data folder (main installs its paths once; each test
-    // installs its own folder, and gets its own location).
-    struct Location {
-        std::mutex mutex;
-        bool made = false;
-        std::optional<std::filesystem::path> folder;
-        std::optional<std::filesystem::path> url;
-    };
-    static Location location;
-
-    const std::optional<std::filesystem::path> folder = required(platform().paths, "AppPaths").dataDirectory();
-    std::lock_guard guard(location.mutex);
-    if (!location.made || location.folder != folder) {
-        location.made = true;
-        location.folder = folder;
-        location.url.reset();
-        if (folder) {
-            fileSystem().createDirectories(*folder);
-            location.url = *folder / fileName;
-        }
-    }
-    return location.url;
-}
+std::optional<std::filesystem::path> fileURL() { return FaceFileLocation::fileURL(); }
 
 void save(const std::vector<FaceIdentity>& identities) {
     if (!SecureCredentialManager::isUnlocked()) throw SecureFaceStoreError(SecureFaceStoreError::Kind::sessionLocked);

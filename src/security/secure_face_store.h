@@ -38,8 +38,9 @@ private:
 
 namespace SecureFaceStore {
 
-// Where the face file lives; the first use creates its folder (a failure is
-// ignored). Nothing when the user has no data folder: there is no face file then.
+// Where the face file lives (FaceFileLocation::fileURL): the first use creates
+// its folder (a failure is ignored). Nothing when the user has no data folder:
+// there is no face file then.
 std::optional<std::filesystem::path> fileURL();
 
 // Seals the whole list and replaces the file with it. Fails with
