@@ -1,5 +1,8 @@
-// AppLog: the process-wide logger, made once and never released.
+// AppLog: the process-wide logger, made once and kept for the whole run.
 #include "core/app_log.h"
+
+#include <atomic>
+#include <mutex>
 
 #include "core/app_logger.h"
 #include "platform/core/app_info.h"
@@ -10,15 +13,23 @@ namespace orvanta {
 
 namespace {
 
+// Never destroyed by the program: lines may still be logged while static
+// objects are torn down. Both are constant-initialised, so they outlive those.
+std::atomic<AppLogger*> processLoggerInstance{nullptr};
+std::mutex processLoggerCreation;
+
 AppLogger& processLogger() {
-    // Never destroyed: lines may still be logged while static objects are torn down.
-    static AppLogger* const logger = [] {
+    if (AppLogger* logger = processLoggerInstance.load(std::memory_order_acquire)) return *logger;
+    std::lock_guard guard(processLoggerCreation);
+    AppLogger* logger = processLoggerInstance.load(std::memory_order_relaxed);
+    if (logger == nullptr) {
         const PlatformServices& services = platform();
         const AppInfo& info = required(services.appInfo, "AppInfo");
         const AppPaths& paths = required(services.paths, "AppPaths");
-        return new AppLogger(info.bundleIdentifier() + ".log", required(services.fileSystem, "FileSystem"),
-                             required(services.console, "Console"), paths.logDirectory());
-    }();
+        logger = new AppLogger(info.bundleIdentifier() + ".log", required(services.fileSystem, "FileSystem"),
+                               required(services.console, "Console"), paths.logDirectory());
+        processLoggerInstance.store(logger, std::memory_order_release);
+    }
     return *logger;
 }
 
@@ -34,5 +45,10 @@ void AppLog::log(std::string_view message) { activeLogger().log(message); }
 std::optional<std::filesystem::path> AppLog::fileURL() { return activeLogger().fileURL(); }
 
 void AppLog::flush() { activeLogger().flush(); }
+
+void AppLog::resetForTesting() {
+    std::lock_guard guard(processLoggerCreation);
+    delete processLoggerInstance.exchange(nullptr);  // writes what it holds, then stops its queue
+}
 
 }  // namespace orvanta

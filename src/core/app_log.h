@@ -32,5 +32,8 @@ std::optional<std::filesystem::path> fileURL();
 // Waits until every line logged before the call has been written (for a clean
 // exit). Must not be called from the log queue.
 void flush();
+// Writes out and drops the process's own logger, so the next line makes a new
+// one from the services then installed. Tests only, with nothing else logging.
+void resetForTesting();
 
 }  // namespace orvanta::AppLog

@@ -1,6 +1,9 @@
 // DeveloperMode: the device code and the machines that have developer mode.
 #include "core/developer_mode.h"
 
+#include <mutex>
+#include <optional>
+
 #include "platform/core/crypto.h"
 #include "platform/core/device_identity.h"
 #include "platform/core/platform_services.h"
@@ -8,13 +11,36 @@
 namespace orvanta::DeveloperMode {
 
 namespace {
+
 constexpr std::size_t deviceCodeLength = 16;
+
+// This machine's code once computed; only resetForTesting empties it again.
+struct DeviceCodeCache {
+    std::mutex mutex;
+    std::optional<std::string> code;
+};
+
+DeviceCodeCache& deviceCodeCache() {
+    static DeviceCodeCache cache;
+    return cache;
 }
 
+}  // namespace
+
 const std::string& deviceCode() {
-    static const std::string code = computeDeviceCode(required(platform().deviceIdentity, "DeviceIdentity"),
-                                                      required(platform().crypto, "Crypto"));
-    return code;
+    DeviceCodeCache& cache = deviceCodeCache();
+    std::lock_guard guard(cache.mutex);
+    if (!cache.code) {
+        cache.code = computeDeviceCode(required(platform().deviceIdentity, "DeviceIdentity"),
+                                       required(platform().crypto, "Crypto"));
+    }
+    return *cache.code;
+}
+
+void resetForTesting() {
+    DeviceCodeCache& cache = deviceCodeCache();
+    std::lock_guard guard(cache.mutex);
+    cache.code.reset();
 }
 
 const std::unordered_set<std::string>& allowedDeviceCodes() {

@@ -34,6 +34,9 @@ inline constexpr std::string_view unknownIdentity = "unknown";
 
 // This machine's code, computed on the first read and kept. Any thread.
 const std::string& deviceCode();
+// Forgets the code, so the next read computes it again from the services then
+// installed; a reference from an earlier read is no longer valid. Tests only.
+void resetForTesting();
 // The codes of the machines that may use developer mode. Any thread.
 const std::unordered_set<std::string>& allowedDeviceCodes();
 

@@ -38,6 +38,11 @@ Subscription NotificationHub::observe(std::string name, std::function<void()> ob
     });
 }
 
+void NotificationHub::removeAllObserversForTesting() {
+    std::lock_guard lock(observers_->mutex);
+    observers_->byName.clear();
+}
+
 NotificationHub& notificationHub() {
     static NotificationHub hub;
     return hub;

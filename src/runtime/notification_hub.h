@@ -31,6 +31,9 @@ public:
     // Runs every observer of `name` on the calling thread before returning. Any thread.
     void post(std::string_view name) const;
     Subscription observe(std::string name, std::function<void()> observer);
+    // Forgets every observer (their subscriptions end as no-ops). Tests only,
+    // between tests, so that an observer left behind never hears the next one.
+    void removeAllObserversForTesting();
 
 private:
     struct Observers {

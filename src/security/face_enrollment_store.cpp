@@ -13,9 +13,26 @@
 
 namespace orvanta {
 
-std::shared_ptr<FaceEnrollmentStore> FaceEnrollmentStore::shared() {
-    static const std::shared_ptr<FaceEnrollmentStore> instance = create();
+namespace {
+
+// The application's store once made; only resetSharedForTesting empties it again.
+std::shared_ptr<FaceEnrollmentStore>& sharedInstance() {
+    static std::shared_ptr<FaceEnrollmentStore> instance;
     return instance;
+}
+
+}  // namespace
+
+std::shared_ptr<FaceEnrollmentStore> FaceEnrollmentStore::shared() {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    std::shared_ptr<FaceEnrollmentStore>& instance = sharedInstance();
+    if (!instance) instance = create();
+    return instance;
+}
+
+void FaceEnrollmentStore::resetSharedForTesting() {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    sharedInstance().reset();
 }
 
 std::shared_ptr<FaceEnrollmentStore> FaceEnrollmentStore::create() {

@@ -49,6 +49,9 @@ public:
     static std::shared_ptr<FaceEnrollmentStore> shared();
     // A store of its own, made the same way (tests; shared() is one of these).
     static std::shared_ptr<FaceEnrollmentStore> create();
+    // Lets go of the application's store, so the next shared() makes a new one.
+    // Tests only, between tests.
+    static void resetSharedForTesting();
 
     FaceEnrollmentStore(const FaceEnrollmentStore&) = delete;
     FaceEnrollmentStore& operator=(const FaceEnrollmentStore&) = delete;

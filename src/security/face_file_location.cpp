@@ -43,4 +43,12 @@ std::optional<std::filesystem::path> fileURL() {
     return cached.url;
 }
 
+void resetForTesting() {
+    Location& cached = location();
+    std::lock_guard guard(cached.mutex);
+    cached.made = false;
+    cached.folder.reset();
+    cached.url.reset();
+}
+
 }  // namespace orvanta::FaceFileLocation

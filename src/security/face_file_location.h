@@ -21,4 +21,7 @@ inline constexpr const char* fileName = "face-identities.enc";
 // The face file's path; nothing when the user has no data folder (there is no face file then).
 std::optional<std::filesystem::path> fileURL();
 
+// Forgets the worked-out location, so the next use creates the folder again. Tests only.
+void resetForTesting();
+
 }  // namespace orvanta::FaceFileLocation

@@ -63,6 +63,12 @@ SecureBytes decrypt(std::span<const std::uint8_t> blob) {
     }
 }
 
+void resetForTesting() {
+    Session& s = session();
+    std::lock_guard guard(s.lock);
+    s.sessionKey.reset();  // SecureBytes wipes the key as it goes
+}
+
 void setSessionKey(std::optional<SecureBytes> key) {
     bool wasOpen = false;
     bool isOpen = false;

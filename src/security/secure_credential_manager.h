@@ -61,4 +61,8 @@ void unlockSession(const std::string& reason);
 // (sessionLocked, decryptionFailed) or KeychainError (itemNotFound when none is stored).
 SecureBytes loadPassword();
 
+// Drops a held key (wiping it) without announcing the change: the session is
+// closed afterwards. Tests only, between tests.
+void resetForTesting();
+
 }  // namespace orvanta::SecureCredentialManager
