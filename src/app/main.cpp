@@ -30,7 +30,7 @@ int main() {
     installPlatformServices(services);
     core.defaults().setNoticeHandler([](std::string_view line) { AppLog::log(line); });
 
-    const AppInfo& info = *services.appInfo;
+    const AppInfo& info = services.appInfo();
     AppLog::log("app started version=" + info.shortVersion() + " build=" + info.buildVersion());
     AppLog::flush();
 
@@ -43,6 +43,6 @@ int main() {
         "storage are built, but the tray application that joins them, lock-screen\n"
         "watching and password typing are not built yet, so Orvanta\n"
         "cannot unlock anything and exits now.\n";
-    services.console->write(text);
+    services.console().write(text);
     return 0;
 }

@@ -23,11 +23,11 @@ AppLogger& processLogger() {
     std::lock_guard guard(processLoggerCreation);
     AppLogger* logger = processLoggerInstance.load(std::memory_order_relaxed);
     if (logger == nullptr) {
-        const PlatformServices& services = platform();
-        const AppInfo& info = required(services.appInfo, "AppInfo");
-        const AppPaths& paths = required(services.paths, "AppPaths");
-        logger = new AppLogger(info.bundleIdentifier() + ".log", required(services.fileSystem, "FileSystem"),
-                               required(services.console, "Console"), paths.logDirectory());
+        const PlatformServices& services = platformServices();
+        const AppInfo& info = services.appInfo();
+        const AppPaths& paths = services.paths();
+        logger = new AppLogger(info.bundleIdentifier() + ".log", services.fileSystem(), services.console(),
+                               paths.logDirectory());
         processLoggerInstance.store(logger, std::memory_order_release);
     }
     return *logger;

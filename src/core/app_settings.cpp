@@ -47,7 +47,7 @@ bool thisDeviceAllowed() {
 
 }  // namespace
 
-DefaultsStore& defaults() { return required(platform().defaults, "DefaultsStore"); }
+DefaultsStore& defaults() { return platformServices().defaults(); }
 
 float matchThreshold(const DefaultsStore& store) {
     return asFloat(store.object(matchThresholdKey)).value_or(defaultMatchThreshold);

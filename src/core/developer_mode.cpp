@@ -31,8 +31,8 @@ const std::string& deviceCode() {
     DeviceCodeCache& cache = deviceCodeCache();
     std::lock_guard guard(cache.mutex);
     if (!cache.code) {
-        cache.code = computeDeviceCode(required(platform().deviceIdentity, "DeviceIdentity"),
-                                       required(platform().crypto, "Crypto"));
+        const PlatformServices& services = platformServices();
+        cache.code = computeDeviceCode(services.deviceIdentity(), services.crypto());
     }
     return *cache.code;
 }

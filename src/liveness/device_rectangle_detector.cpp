@@ -34,7 +34,7 @@ RectangleDetectionRequest request() {
 }
 
 Detection detect(const Image& image, const PixelRect& face) {
-    return detect(image, face, required(platform().faceAnalyzer, "FaceAnalyzer"));
+    return detect(image, face, platformServices().faceAnalyzer());
 }
 
 Detection detect(const Image& image, const PixelRect& face, FaceAnalyzer& analyzer) {

@@ -5,7 +5,7 @@
 //   frame.deviceOverlapFraction = found.overlapFraction;
 //
 // Stateless; callable from any thread. The rectangles come from the face
-// analyzer: the installed one (platform().faceAnalyzer) or one passed in.
+// analyzer: the installed one (platformServices().faceAnalyzer()) or one passed in.
 #pragma once
 
 #include <optional>

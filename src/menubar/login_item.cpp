@@ -13,7 +13,7 @@ namespace orvanta {
 
 void setLoginItemEnabled(bool enabled) {
     ORVANTA_ASSERT_MAIN_THREAD();
-    LoginItemService& service = required(platform().loginItems, "LoginItemService");
+    LoginItemService& service = platformServices().loginItems();
     try {
         if (enabled) {
             service.registerItem();

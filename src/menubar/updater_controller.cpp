@@ -40,7 +40,7 @@ void UpdaterController::mirrorCanCheck(std::weak_ptr<UpdaterController> weak, co
 void UpdaterController::start() {
     ORVANTA_ASSERT_MAIN_THREAD();
     controller_->startUpdater();
-    const auto feed = required(platform().appInfo, "AppInfo").updateFeedAddress();
+    const auto feed = platformServices().appInfo().updateFeedAddress();
     const bool autoCheck = controller_->automaticallyChecksForUpdates();
     AppLog::log("updater started: feed=" + (feed && !feed->empty() ? *feed : std::string("-")) +
                 " autoCheck=" + (autoCheck ? "true" : "false"));

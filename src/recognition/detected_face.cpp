@@ -8,7 +8,7 @@
 namespace orvanta {
 
 std::vector<DetectedFace> DetectedFace::detect(const Image& image) {
-    return detect(image, required(platform().faceAnalyzer, "FaceAnalyzer"));
+    return detect(image, platformServices().faceAnalyzer());
 }
 
 std::vector<DetectedFace> DetectedFace::detect(const Image& image, FaceAnalyzer& analyzer) {

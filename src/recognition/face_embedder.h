@@ -4,7 +4,7 @@
 // direction tells people apart. Its `modelIdentifier` is stored with every
 // enrolled identity and must match for an identity to be recognised at all.
 //
-//   std::shared_ptr<FaceEmbedder> embedder = std::make_shared<SFaceEmbedder>();
+//   std::shared_ptr<FaceEmbedder> embedder = std::make_shared<SFaceEmbedder>(modelRuntime);
 //   Embedding embedding = embedder->embed(alignedFace);   // FaceEmbedderError
 #pragma once
 

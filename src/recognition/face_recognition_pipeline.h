@@ -6,8 +6,8 @@
 // SFaceEmbedder and replaces it as a whole. recognize() runs in background
 // frame-analysis tasks; rank() and bestMatch() on the user-interface thread.
 //
-//   auto pipeline = std::make_shared<FaceRecognitionPipeline>(std::make_shared<SFaceEmbedder>(),
-//                                                             RecognitionModel::sface);
+//   auto pipeline = std::make_shared<FaceRecognitionPipeline>(std::make_shared<SFaceEmbedder>(runtime),
+//                                                                    RecognitionModel::sface);
 //   FaceRecognitionResult result = pipeline->recognize(face, frame.image);
 //   auto ranked = pipeline->rank(result.embedding, enabledIdentities);
 //   if (auto match = pipeline->bestMatch(ranked, AppSettings::candidateMatchThreshold())) { ... }

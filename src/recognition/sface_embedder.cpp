@@ -1,11 +1,7 @@
 // SFaceEmbedder: model loading and one embedding per aligned face.
 #include "recognition/sface_embedder.h"
 
-#include "platform/core/platform_services.h"
-
 namespace orvanta {
-
-SFaceEmbedder::SFaceEmbedder() : SFaceEmbedder(required(platform().modelRuntime, "ModelRuntime")) {}
 
 SFaceEmbedder::SFaceEmbedder(ModelRuntime& runtime) {
     const auto file = runtime.locateResource(resourcePath);

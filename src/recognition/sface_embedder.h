@@ -8,7 +8,7 @@
 // the aligned face into a pooled buffer, runs the model and returns its
 // 128-value "embedding" output scaled to unit length.
 //
-//   auto embedder = std::make_shared<SFaceEmbedder>();   // uses platform().modelRuntime
+//   auto embedder = std::make_shared<SFaceEmbedder>(modelRuntime);
 //   Embedding e = embedder->embed(aligned112);
 #pragma once
 
@@ -27,8 +27,6 @@ public:
     static constexpr const char* inputName = "input_image";
     static constexpr const char* outputName = "embedding";
 
-    // Loads the model through the installed ModelRuntime.
-    SFaceEmbedder();
     // Loads the model through `runtime`, which needs to live only as long as the constructor.
     explicit SFaceEmbedder(ModelRuntime& runtime);
 

@@ -27,7 +27,7 @@ Uuid Uuid::v4(Bytes randomBytes) {
 
 Uuid Uuid::random() {
     Bytes bytes{};
-    required(platform().crypto, "Crypto").randomBytes(bytes);
+    platformServices().crypto().randomBytes(bytes);
     return v4(bytes);
 }
 

@@ -28,7 +28,8 @@ Location& location() {
 std::optional<std::filesystem::path> fileURL() {
     // Made once for the data folder (main installs its paths once; each test
     // installs its own folder, and gets its own location).
-    const std::optional<std::filesystem::path> folder = required(platform().paths, "AppPaths").dataDirectory();
+    const PlatformServices& services = platformServices();
+    const std::optional<std::filesystem::path> folder = services.paths().dataDirectory();
     Location& cached = location();
     std::lock_guard guard(cached.mutex);
     if (!cached.made || cached.folder != folder) {
@@ -36,7 +37,7 @@ std::optional<std::filesystem::path> fileURL() {
         cached.folder = folder;
         cached.url.reset();
         if (folder) {
-            required(platform().fileSystem, "FileSystem").createDirectories(*folder);
+            services.fileSystem().createDirectories(*folder);
             cached.url = *folder / fileName;
         }
     }

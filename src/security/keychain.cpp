@@ -10,7 +10,7 @@ const char* const service = BuildFacts::bundleIdentifier;
 
 namespace {
 
-KeychainStore& store() { return required(platform().keychain, "KeychainStore"); }
+KeychainStore& store() { return platformServices().keychain(); }
 
 KeychainItemRef identity(const std::string& account) { return KeychainItemRef{service, account}; }
 

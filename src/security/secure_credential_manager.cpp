@@ -32,7 +32,7 @@ std::optional<SecureBytes> copyKey() {
     return s.sessionKey;
 }
 
-Crypto& crypto() { return required(platform().crypto, "Crypto"); }
+Crypto& crypto() { return platformServices().crypto(); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void setSessionKey(std::optional<SecureBytes> key) {
 bool hasEncryptedData() {
     if (Keychain::exists(Keychain::encryptedPasswordAccount)) return true;
     const std::optional<std::filesystem::path> faceFile = FaceFileLocation::fileURL();
-    return faceFile && required(platform().fileSystem, "FileSystem").exists(*faceFile);
+    return faceFile && platformServices().fileSystem().exists(*faceFile);
 }
 
 void unlockSession(const std::string& reason) {

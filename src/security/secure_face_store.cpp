@@ -13,7 +13,7 @@ namespace orvanta::SecureFaceStore {
 
 namespace {
 
-FileSystem& fileSystem() { return required(platform().fileSystem, "FileSystem"); }
+FileSystem& fileSystem() { return platformServices().fileSystem(); }
 
 }  // namespace
 

@@ -5,8 +5,6 @@
 #include <chrono>
 
 #include "core/app_log.h"
-#include "platform/input/accessibility_trust.h"
-#include "platform/core/platform_services.h"
 #include "runtime/background.h"
 #include "runtime/executor.h"
 #include "security/keychain.h"
@@ -15,21 +13,17 @@
 
 namespace orvanta {
 
-namespace {
+SessionController::SessionController(AccessibilityTrust& accessibility, std::shared_ptr<FaceEnrollmentStore> store)
+    : accessibility_(accessibility), store_(std::move(store)) {}
 
-bool accessibilityTrusted() { return required(platform().accessibility, "AccessibilityTrust").isTrusted(); }
-
-}  // namespace
-
-SessionController::SessionController(std::shared_ptr<FaceEnrollmentStore> store) : store_(std::move(store)) {}
-
-std::shared_ptr<SessionController> SessionController::create(std::shared_ptr<FaceEnrollmentStore> store) {
+std::shared_ptr<SessionController> SessionController::create(AccessibilityTrust& accessibility,
+                                                             std::shared_ptr<FaceEnrollmentStore> store) {
     ORVANTA_ASSERT_MAIN_THREAD();
     if (!store) store = FaceEnrollmentStore::shared();
-    std::shared_ptr<SessionController> controller(new SessionController(std::move(store)));
+    std::shared_ptr<SessionController> controller(new SessionController(accessibility, std::move(store)));
     controller->isUnlocked_.setSilently(SecureCredentialManager::isUnlocked());
     controller->hasPassword_.setSilently(Keychain::exists(Keychain::encryptedPasswordAccount));
-    controller->isAccessibilityTrusted_.setSilently(accessibilityTrusted());
+    controller->isAccessibilityTrusted_.setSilently(controller->accessibilityTrusted());
     controller->startAccessibilityPolling();
     return controller;
 }
@@ -40,6 +34,8 @@ void SessionController::refresh() {
     hasPassword_.set(Keychain::exists(Keychain::encryptedPasswordAccount));
     refreshAccessibility();
 }
+
+bool SessionController::accessibilityTrusted() const { return accessibility_.isTrusted(); }
 
 void SessionController::refreshAccessibility() {
     ORVANTA_ASSERT_MAIN_THREAD();
@@ -66,7 +62,7 @@ Task<void> SessionController::pollAccessibility(std::weak_ptr<SessionController>
         }
         auto self = weak.lock();
         if (!self) break;
-        self->isAccessibilityTrusted_.set(accessibilityTrusted());
+        self->isAccessibilityTrusted_.set(self->accessibilityTrusted());
     }
     if (auto self = weak.lock()) self->accessibilityPollTask_.set(std::nullopt);
 }

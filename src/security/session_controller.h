@@ -8,7 +8,7 @@
 // permission is polled once a second while it is missing, and re-checked when
 // the application comes to the front.
 //
-//   auto session = SessionController::create();
+//   auto session = SessionController::create(accessibilityTrust);
 //   spawn(session->unlockSession());                // asks the user on a background thread
 //   bool stored = co_await session->savePassword(std::move(passwordUtf8));
 //   session->deleteAllData();
@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/core/secure_bytes.h"
+#include "platform/input/accessibility_trust.h"
 #include "runtime/observable.h"
 #include "runtime/task.h"
 #include "security/face_enrollment_store.h"
@@ -34,9 +35,11 @@ public:
     static constexpr const char* unlockReason = "오르반이 저장된 비밀번호와 얼굴 데이터를 사용하려고 합니다";
 
     // Reads the three facts and starts polling the permission while it is
-    // missing. `store` is the enrolled-face store that deleteAllData empties
+    // missing. `accessibility` answers the permission and must outlive the
+    // controller; `store` is the enrolled-face store that deleteAllData empties
     // (the shared one when none is given).
-    static std::shared_ptr<SessionController> create(std::shared_ptr<FaceEnrollmentStore> store = nullptr);
+    static std::shared_ptr<SessionController> create(AccessibilityTrust& accessibility,
+                                                     std::shared_ptr<FaceEnrollmentStore> store = nullptr);
 
     SessionController(const SessionController&) = delete;
     SessionController& operator=(const SessionController&) = delete;
@@ -68,12 +71,15 @@ public:
     void deleteAllData();
 
 private:
-    explicit SessionController(std::shared_ptr<FaceEnrollmentStore> store);
+    SessionController(AccessibilityTrust& accessibility, std::shared_ptr<FaceEnrollmentStore> store);
+
+    bool accessibilityTrusted() const;
 
     static Task<void> pollAccessibility(std::weak_ptr<SessionController> weak);
     static Task<void> unlockSessionTask(std::weak_ptr<SessionController> weak);
     static Task<bool> savePasswordTask(std::weak_ptr<SessionController> weak, SecureBytes password);
 
+    AccessibilityTrust& accessibility_;
     std::shared_ptr<FaceEnrollmentStore> store_;
     Observable<bool> isUnlocked_{false};
     Observable<bool> hasPassword_{false};

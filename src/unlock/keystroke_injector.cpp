@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void fail(KeystrokeError::Kind kind) { throw KeystrokeError(kind); }
 
-KeyboardEventPoster& poster() { return required(platform().keyboard, "KeyboardEventPoster"); }
+KeyboardEventPoster& poster() { return platformServices().keyboard(); }
 
 // The down and up events of one key, both made before either is posted.
 struct KeyPress {
@@ -66,14 +66,14 @@ bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 }  // namespace
 
 void typePassword(std::span<const std::uint8_t> password, const StillValid& stillValid) {
-    if (!required(platform().accessibility, "AccessibilityTrust").isTrusted()) {
+    if (!platformServices().accessibility().isTrusted()) {
         fail(KeystrokeError::Kind::accessibilityNotGranted);
     }
     const std::optional<SecureUtf16> text = decodeUtf8(password);
     if (!text) fail(KeystrokeError::Kind::eventCreationFailed);
 
     // No keyboard backend could be set up: there is nothing to make events with.
-    KeyboardEventPoster* keyboard = platform().keyboard;
+    KeyboardEventPoster* keyboard = platformServices().keyboardIfAvailable();
     if (keyboard == nullptr) fail(KeystrokeError::Kind::eventCreationFailed);
     const std::unique_ptr<KeyboardEventSource> source = keyboard->createSource();
     if (!source) fail(KeystrokeError::Kind::eventCreationFailed);

@@ -7,9 +7,8 @@
 #include <limits>
 #include <thread>
 
-#include "support/captured_log.h"
 #include "support/fakes/fake_capture_system.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -22,7 +21,7 @@ constexpr std::int64_t enrollmentToken = std::numeric_limits<std::int64_t>::min(
 // The text a user without camera access reads: on Linux, access comes with the video group.
 const std::string permissionText = "카메라 권한이 없습니다. 사용자를 video 그룹에 추가한 뒤 다시 로그인해 주세요.";
 
-class CameraManagerTest : public ::testing::Test {
+class CameraManagerTest : protected orvanta::testing::TestEnvironment, public ::testing::Test {
 protected:
     // Starts the camera for `token` and lets the queued session start run.
     void start(std::optional<std::int64_t> token) {
@@ -38,8 +37,6 @@ protected:
     }
     std::uint64_t currentId() const { return camera->currentFrame().get().value().id(); }
 
-    orvanta::testing::TestRuntime runtime;
-    orvanta::testing::CapturedLog log;
     FakeCaptureSystem capture;
     std::shared_ptr<CameraManager> camera = CameraManager::create(capture);
 };

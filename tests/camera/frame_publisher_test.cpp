@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "support/fakes/fake_capture_system.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -127,7 +127,7 @@ TEST(FramePublisherTest, AnOtherLayoutThatIsSmallEnoughKeepsItsSize) {
 }
 
 TEST(FramePublisherTest, AnOtherLayoutGivesAnImageButNeverACrop) {
-    orvanta::testing::TestRuntime runtime;
+    orvanta::testing::TestEnvironment env;
     testing::FakeCaptureSystem capture;
     auto camera = CameraManager::create(capture);
     CameraManager::FramePublisher publisher;
@@ -135,7 +135,7 @@ TEST(FramePublisherTest, AnOtherLayoutGivesAnImageButNeverACrop) {
     CaptureSample sample;
     sample.imageBuffer = std::make_shared<MatPixelBuffer>(cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3)), PixelFormat::bgr24);
     publisher.captureOutput(sample);
-    runtime.ui.runUntilIdle();
+    env.runtime.ui.runUntilIdle();
     ASSERT_TRUE(camera->currentFrame().get().has_value());
     const CameraFrame& frame = *camera->currentFrame().get();
     EXPECT_EQ(frame.image().width(), 640);
@@ -143,7 +143,7 @@ TEST(FramePublisherTest, AnOtherLayoutGivesAnImageButNeverACrop) {
 }
 
 TEST(FramePublisherTest, FrameNumbersWrapAroundInsteadOfFailing) {
-    orvanta::testing::TestRuntime runtime;
+    orvanta::testing::TestEnvironment env;
     testing::FakeCaptureSystem capture;
     auto camera = CameraManager::create(capture);
     CameraManager::FramePublisher publisher(std::numeric_limits<std::uint64_t>::max() - 1);
@@ -152,13 +152,13 @@ TEST(FramePublisherTest, FrameNumbersWrapAroundInsteadOfFailing) {
     std::vector<std::uint64_t> ids;
     Subscription watch = camera->currentFrame().subscribe([&] { ids.push_back(camera->currentFrame().get()->id()); });
     for (int i = 0; i < 3; ++i) publisher.captureOutput(FakeCaptureSystem::bgraSample(64, 48));
-    runtime.ui.runUntilIdle();
+    env.runtime.ui.runUntilIdle();
     EXPECT_EQ(ids, (std::vector<std::uint64_t>{std::numeric_limits<std::uint64_t>::max(), 0, 1}));
     EXPECT_EQ(publisher.lastFrameId(), 1u);
 }
 
 TEST(FramePublisherTest, ADeliveryToAManagerThatIsGoneIsDropped) {
-    orvanta::testing::TestRuntime runtime;
+    orvanta::testing::TestEnvironment env;
     testing::FakeCaptureSystem capture;
     auto camera = CameraManager::create(capture);
     CameraManager::FramePublisher publisher;
@@ -168,7 +168,7 @@ TEST(FramePublisherTest, ADeliveryToAManagerThatIsGoneIsDropped) {
     std::weak_ptr<CameraManager> weak = camera;
     camera.reset();
     EXPECT_TRUE(weak.expired());
-    EXPECT_EQ(runtime.ui.runUntilIdle(), 1u);  // the delivery ran and found nobody
+    EXPECT_EQ(env.runtime.ui.runUntilIdle(), 1u);  // the delivery ran and found nobody
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/fakes/fake_defaults_store.h"
 #include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -144,10 +145,8 @@ TEST(AppSettingsTest, AnUnlistedMachineDoesNotReadTheStore) {
 }
 
 TEST(AppSettingsTest, GettersReadTheInstalledStoreEveryTime) {
-    FakeDefaultsStore store;
-    PlatformServices services;
-    services.defaults = &store;
-    ScopedPlatformServices scope(services);
+    TestEnvironment env;
+    FakeDefaultsStore& store = env.defaults;
 
     EXPECT_EQ(&S::defaults(), &store);
     EXPECT_EQ(S::scanWindowSeconds(), 6);
@@ -163,6 +162,12 @@ TEST(AppSettingsTest, GettersReadTheInstalledStoreEveryTime) {
 TEST(AppSettingsTest, WithoutAStoreInstalledTheGettersSaySo) {
     ScopedPlatformServices scope(PlatformServices{});
     EXPECT_THROW(S::scanWindowSeconds(), std::logic_error);
+    try {
+        S::matchThreshold();
+        ADD_FAILURE() << "expected a std::logic_error";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "platform service not installed: DefaultsStore");
+    }
 }
 
 }  // namespace

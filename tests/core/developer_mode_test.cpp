@@ -7,11 +7,9 @@
 #include "core/developer_mode.h"
 #include "platform/linux/core/machine_id_identity.h"
 #include "platform/linux/core/openssl_crypto.h"
-#include "support/fakes/fake_crypto.h"
-#include "support/fakes/fake_defaults_store.h"
 #include "support/fakes/fake_device_identity.h"
-#include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -73,32 +71,24 @@ TEST(DeveloperModeTest, TheMachineIdFileFeedsTheCode) {
               "342cb41e7b598321");
 }
 
-// The only test in this program that reads the process-wide code (each test case
-// runs in its own process under CTest).
 TEST(DeveloperModeTest, TheProcessCodeIsComputedOnceAndGatesTheSetting) {
-    FakeDeviceIdentity identity(listedIdentity);
-    FakeCrypto crypto;
-    FakeDefaultsStore store;
-    store.put(AppSettings::developerModeKey, true);
-    PlatformServices services;
-    services.deviceIdentity = &identity;
-    services.crypto = &crypto;
-    services.defaults = &store;
-    ScopedPlatformServices scope(services);
+    TestEnvironment env;
+    env.deviceIdentity.identity = std::string(listedIdentity);
+    env.defaults.put(AppSettings::developerModeKey, true);
 
     const std::string& first = DeveloperMode::deviceCode();
-    identity.identity = "another machine";
+    env.deviceIdentity.identity = "another machine";
     const std::string& second = DeveloperMode::deviceCode();
     EXPECT_EQ(first, listedCode);
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(second, listedCode);
-    EXPECT_EQ(identity.calls, 1);
-    EXPECT_EQ(crypto.sha256Calls, 1);
+    EXPECT_EQ(env.deviceIdentity.calls, 1);
+    EXPECT_EQ(env.crypto.sha256Calls, 1);
 
     EXPECT_TRUE(AppSettings::developerMode());
-    store.put(AppSettings::developerModeKey, false);
+    env.defaults.put(AppSettings::developerModeKey, false);
     EXPECT_FALSE(AppSettings::developerMode());
-    EXPECT_EQ(identity.calls, 1);
+    EXPECT_EQ(env.deviceIdentity.calls, 1);
 }
 
 }  // namespace

@@ -8,10 +8,8 @@
 
 #include "camera/camera_manager.h"
 #include "enrollment_test_support.h"
-#include "platform/core/platform_services.h"
 #include "support/fakes/fake_capture_system.h"
 #include "support/fakes/fake_face_analyzer.h"
-#include "support/scoped_platform_services.h"
 
 namespace orvanta::testing {
 namespace {
@@ -35,16 +33,10 @@ public:
     }
 };
 
-PlatformServices servicesWith(FaceAnalyzer& analyzer) {
-    PlatformServices services;
-    services.faceAnalyzer = &analyzer;
-    return services;
-}
-
 class EnrollmentCaptureLoopTest : public EnrollmentControllerTest {
 protected:
     EnrollmentCaptureLoopTest() {
-        analyzer.setFaces({FakeFaceAnalyzer::face({0.35, 0.35, 0.3, 0.3}).withYaw(0.01f).withPitch(0.0f)});
+        faceAnalyzer.setFaces({FakeFaceAnalyzer::face({0.35, 0.35, 0.3, 0.3}).withYaw(0.01f).withPitch(0.0f)});
     }
     TaskHandle startLoop() {
         TaskHandle handle = spawn(controller->runCaptureLoop(camera, pipeline));
@@ -65,8 +57,6 @@ protected:
         runtime.ui.runUntilIdle();
     }
 
-    FakeFaceAnalyzer analyzer;
-    ScopedPlatformServices services{servicesWith(analyzer)};
     FakeCaptureSystem capture;
     std::shared_ptr<CameraManager> camera = CameraManager::create(capture);
     std::shared_ptr<const FaceRecognitionPipeline> pipeline =
@@ -97,7 +87,7 @@ TEST_F(EnrollmentCaptureLoopTest, NothingIsAnalysedOutsidePositioningAndScanning
     publish();
     runtime.ui.advance(1s);
     runtime.background.runAll();
-    EXPECT_EQ(analyzer.detectCalls(), 0);
+    EXPECT_EQ(faceAnalyzer.detectCalls(), 0);
 }
 
 TEST_F(EnrollmentCaptureLoopTest, EachNewFrameIsAnalysedOnceAndFeedsPositioning) {
@@ -105,12 +95,12 @@ TEST_F(EnrollmentCaptureLoopTest, EachNewFrameIsAnalysedOnceAndFeedsPositioning)
     controller->startPositioning();
     publish();
     analyseCurrentFrame();
-    EXPECT_EQ(analyzer.detectCalls(), 1);
+    EXPECT_EQ(faceAnalyzer.detectCalls(), 1);
     EXPECT_EQ(controller->frontMeasures().get().size(), 1u);
     // The same frame stays current: it is not analysed again.
     runtime.ui.advance(1s);
     runtime.background.runAll();
-    EXPECT_EQ(analyzer.detectCalls(), 1);
+    EXPECT_EQ(faceAnalyzer.detectCalls(), 1);
 
     for (int i = 0; i < 7; ++i) {
         publish();
@@ -123,7 +113,7 @@ TEST_F(EnrollmentCaptureLoopTest, EachNewFrameIsAnalysedOnceAndFeedsPositioning)
 TEST_F(EnrollmentCaptureLoopTest, ScanningFramesCarryTheirEmbeddingIntoSamples) {
     startLoop();
     positionAt(0.01, 0.0);
-    analyzer.setFaces({FakeFaceAnalyzer::face({0.35, 0.35, 0.3, 0.3}).withYaw(0.01f - 0.12f).withPitch(0.0f)});
+    faceAnalyzer.setFaces({FakeFaceAnalyzer::face({0.35, 0.35, 0.3, 0.3}).withYaw(0.01f - 0.12f).withPitch(0.0f)});
     publish();
     analyseCurrentFrame();
     ASSERT_EQ(controller->samples().get().size(), 1u);
@@ -150,7 +140,7 @@ TEST_F(EnrollmentCaptureLoopTest, OnlyOneAnalysisIsInFlightAndFramesMeanwhileAre
     runtime.background.runAll();
     runtime.ui.runUntilIdle();
     EXPECT_EQ(controller->frontMeasures().get().size(), 2u);
-    EXPECT_EQ(analyzer.detectCalls(), 2);
+    EXPECT_EQ(faceAnalyzer.detectCalls(), 2);
 }
 
 TEST_F(EnrollmentCaptureLoopTest, ATransitionDuringAnAnalysisDropsItsResult) {
@@ -162,7 +152,7 @@ TEST_F(EnrollmentCaptureLoopTest, ATransitionDuringAnAnalysisDropsItsResult) {
     controller->startPositioning();  // a new revision: the analysis in flight is stale
     runtime.background.runAll();
     runtime.ui.runUntilIdle();
-    EXPECT_EQ(analyzer.detectCalls(), 1);
+    EXPECT_EQ(faceAnalyzer.detectCalls(), 1);
     EXPECT_TRUE(controller->frontMeasures().get().empty());
 
     // The same happens on a reset.
@@ -242,7 +232,7 @@ TEST_F(EnrollmentCaptureLoopTest, AnAnalysisEmbedsOnlyQualifiedFacesWhileScannin
     const CameraFrame frame(1, Image::filled(640, 480, cv::Scalar(40, 80, 120, 255)), nullptr, {});
     for (const AnalysisCase& c : cases) {
         SCOPED_TRACE(c.name);
-        analyzer.setFaces({c.face});
+        faceAnalyzer.setFaces({c.face});
         const EnrollmentFrameAnalysis analysis = EnrollmentController::analyzeFrame(frame, *pipeline, c.wantsEmbedding);
         EXPECT_TRUE(analysis.face.has_value());
         EXPECT_EQ(analysis.pose.has_value(), c.hasPose);
@@ -252,18 +242,18 @@ TEST_F(EnrollmentCaptureLoopTest, AnAnalysisEmbedsOnlyQualifiedFacesWhileScannin
 
 TEST_F(EnrollmentCaptureLoopTest, AnAnalysisTakesTheLargestFaceAndSurvivesDetectionFailures) {
     const CameraFrame frame(1, Image::filled(640, 480, cv::Scalar(40, 80, 120, 255)), nullptr, {});
-    analyzer.setFaces({FakeFaceAnalyzer::face({0.1, 0.1, 0.2, 0.2}).withYaw(0.3f).withPitch(0.0f),
+    faceAnalyzer.setFaces({FakeFaceAnalyzer::face({0.1, 0.1, 0.2, 0.2}).withYaw(0.3f).withPitch(0.0f),
                        FakeFaceAnalyzer::face({0.4, 0.4, 0.4, 0.4}).withYaw(-0.2f).withPitch(0.1f)});
     const EnrollmentFrameAnalysis largest = EnrollmentController::analyzeFrame(frame, *pipeline, false);
     ASSERT_TRUE(largest.pose);
     EXPECT_NEAR(largest.pose->yaw, -0.2, 1e-6);
     EXPECT_NEAR(largest.pose->pitch, 0.1, 1e-6);
 
-    analyzer.queueDetectionFailure("no detector");
+    faceAnalyzer.queueDetectionFailure("no detector");
     const EnrollmentFrameAnalysis failed = EnrollmentController::analyzeFrame(frame, *pipeline, true);
     EXPECT_FALSE(failed.face || failed.pose || failed.recognition);
 
-    analyzer.setFaces({});
+    faceAnalyzer.setFaces({});
     const EnrollmentFrameAnalysis none = EnrollmentController::analyzeFrame(frame, *pipeline, true);
     EXPECT_FALSE(none.face || none.pose || none.recognition);
 }

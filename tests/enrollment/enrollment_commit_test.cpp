@@ -13,7 +13,6 @@
 #include "security/secure_credential_manager.h"
 #include "security/secure_face_store.h"
 #include "security/security_fixture.h"
-#include "support/captured_log.h"
 #include "support/fakes/fake_haptics.h"
 
 namespace orvanta::testing {
@@ -105,7 +104,6 @@ protected:
     }
 
     FixedTimeZone zone{"KST-9"};
-    CapturedLog log;
     FakeHaptics haptics;
     std::shared_ptr<EnrollmentController> controller = EnrollmentController::create(haptics);
     std::shared_ptr<FaceEnrollmentStore> store = FaceEnrollmentStore::create();
@@ -244,11 +242,9 @@ TEST_F(EnrollmentCommitTest, AClosedSessionCommitsNothingAndSaysWhy) {
 TEST_F(EnrollmentCommitTest, AFaceFileThatFailedToLoadIsNotOverwritten) {
     openSession();
     SecureFaceStore::save({identityNamed("나", 1)});
-    ReadFailingFileSystem failing(fileSystem);
-    PlatformServices s = services();
-    s.fileSystem = &failing;
+    ReadFailingFileSystem failing(fileSystem());
     {
-        ScopedPlatformServices unreadable(s);
+        ScopedPlatformServices unreadable(services().setFileSystem(failing));
         store->reload();
         ASSERT_FALSE(store->hasLoadedSuccessfully().get());
         finishBothPasses();

@@ -1,5 +1,6 @@
-// Shared pieces of the enrollment tests: a controller on virtual time with a
-// captured log and recorded haptics, and scripted frame analyses.
+// Shared pieces of the enrollment tests: a controller in the test environment
+// (virtual time, the captured log) with recorded haptics, and scripted frame
+// analyses.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +12,8 @@
 #include <vector>
 
 #include "enrollment/enrollment_controller.h"
-#include "support/captured_log.h"
 #include "support/fakes/fake_haptics.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta::testing {
 
@@ -46,7 +46,7 @@ inline EnrollmentFrameAnalysis scriptedAnalysis(std::optional<double> yaw, std::
 
 inline EnrollmentFrameAnalysis noFace() { return {}; }
 
-class EnrollmentControllerTest : public ::testing::Test {
+class EnrollmentControllerTest : protected TestEnvironment, public ::testing::Test {
 protected:
     // Positions with 8 still frames at (yaw, pitch) and leaves the controller scanning.
     void positionAt(double yaw, double pitch) {
@@ -73,8 +73,6 @@ protected:
         return labels;
     }
 
-    TestRuntime runtime;
-    CapturedLog log;
     FakeHaptics haptics;
     std::shared_ptr<EnrollmentController> controller = EnrollmentController::create(haptics);
 };

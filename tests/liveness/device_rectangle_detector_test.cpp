@@ -6,6 +6,7 @@
 
 #include "support/fakes/fake_rectangle_face_analyzer.h"
 #include "support/scoped_platform_services.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -90,13 +91,10 @@ TEST(DeviceRectangleDetectorTest, FaceWithoutAreaGetsTheLargestRectangleAndNoFra
 }
 
 TEST(DeviceRectangleDetectorTest, UsesTheInstalledAnalyzer) {
-    FakeRectangleFaceAnalyzer analyzer;
-    analyzer.setRectangles({{{0.375, 0.1, 0.25, 0.8}, 0.7f}});
-    PlatformServices services;
-    services.faceAnalyzer = &analyzer;
-    testing::ScopedPlatformServices scope(services);
+    testing::TestEnvironment env;
+    env.faceAnalyzer.setRectangles({{{0.375, 0.1, 0.25, 0.8}, 0.7f}});
     EXPECT_EQ(detect(frame, face).overlapFraction, 1.0);
-    EXPECT_EQ(analyzer.rectangleCalls(), 1);
+    EXPECT_EQ(env.faceAnalyzer.rectangleCalls(), 1);
 }
 
 TEST(DeviceRectangleDetectorTest, MissingAnalyzerIsAWiringError) {

@@ -10,42 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/platform_services.h"
 #include "platform/linux/core/xdg_autostart_login_item.h"
-#include "support/captured_log.h"
-#include "support/fakes/fake_defaults_store.h"
 #include "support/fakes/fake_login_item_service.h"
 #include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CapturedLog;
-using testing::FakeDefaultsStore;
 using testing::FakeLoginItemService;
 using testing::ScopedPlatformServices;
 using testing::TemporaryDirectory;
-using testing::TestRuntime;
 using Lines = std::vector<std::string>;
 
-PlatformServices servicesWith(LoginItemService& items, DefaultsStore& defaults) {
-    PlatformServices services;
-    services.loginItems = &items;
-    services.defaults = &defaults;
-    return services;
-}
-
-class LoginItemTest : public ::testing::Test {
-protected:
-    TestRuntime runtime;
-    CapturedLog log;
-    FakeLoginItemService items;
-    FakeDefaultsStore defaults;
-    ScopedPlatformServices scope{servicesWith(items, defaults)};
-};
+// The environment's login-item fake, and its settings store (which must stay untouched).
+class LoginItemTest : protected testing::TestEnvironment, public ::testing::Test {};
 
 TEST_F(LoginItemTest, EachOutcomeIsOneLineWithTheStatusReadAfterTheChange) {
     struct Case {
@@ -72,7 +53,7 @@ TEST_F(LoginItemTest, EachOutcomeIsOneLineWithTheStatusReadAfterTheChange) {
         FakeLoginItemService service;
         service.currentStatus = c.before;
         service.statusAfterRegister = c.afterRegister;
-        ScopedPlatformServices caseScope(servicesWith(service, defaults));
+        ScopedPlatformServices caseScope(services().setLoginItems(service));
 
         setLoginItemEnabled(c.enabled);
 
@@ -84,20 +65,20 @@ TEST_F(LoginItemTest, EachOutcomeIsOneLineWithTheStatusReadAfterTheChange) {
 }
 
 TEST_F(LoginItemTest, AFailureIsLoggedWithItsReasonAndGoesNoFurther) {
-    items.failure = "cannot write /home/ada/.config/autostart/org.orvanta.Orvanta.desktop: No space left on device";
+    loginItems.failure = "cannot write /home/ada/.config/autostart/org.orvanta.Orvanta.desktop: No space left on device";
 
     EXPECT_NO_THROW(setLoginItemEnabled(true));
     EXPECT_NO_THROW(setLoginItemEnabled(false));
 
-    EXPECT_EQ(items.calls, (Lines{"register", "unregister"}));
-    EXPECT_EQ(items.statusReads, 0);
+    EXPECT_EQ(loginItems.calls, (Lines{"register", "unregister"}));
+    EXPECT_EQ(loginItems.statusReads, 0);
     EXPECT_EQ(log.messages(),
-              (Lines{"login item error: " + *items.failure, "login item error: " + *items.failure}));
+              (Lines{"login item error: " + *loginItems.failure, "login item error: " + *loginItems.failure}));
 }
 
 TEST_F(LoginItemTest, NoSettingIsWritten) {
     setLoginItemEnabled(true);
-    items.failure = "refused";
+    loginItems.failure = "refused";
     setLoginItemEnabled(true);
     setLoginItemEnabled(false);
     EXPECT_TRUE(defaults.writes().empty());
@@ -105,15 +86,12 @@ TEST_F(LoginItemTest, NoSettingIsWritten) {
 }
 
 // The same calls on the real autostart entry.
-class AutostartLoginItemTest : public ::testing::Test {
+class AutostartLoginItemTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
-    TestRuntime runtime;
-    CapturedLog log;
     TemporaryDirectory temp;
     fs::path autostart = temp.path() / "config" / "autostart";
     XdgAutostartLoginItem item{autostart, "org.orvanta.Orvanta", "/proc/self/exe"};
-    FakeDefaultsStore defaults;
-    ScopedPlatformServices scope{servicesWith(item, defaults)};
+    ScopedPlatformServices scope{services().setLoginItems(item)};
 };
 
 TEST_F(AutostartLoginItemTest, RegisterThenUnregisterThenUnregisterAgain) {

@@ -11,21 +11,19 @@
 #include <vector>
 
 #include "support/fakes/fake_window_anchor.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
 
 using testing::FakeContentWindow;
 using testing::FakeWindowAnchor;
-using testing::TestRuntime;
 using Sizes = std::vector<ContentSize>;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-class MenuWindowSizerTest : public ::testing::Test {
+class MenuWindowSizerTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
-    TestRuntime runtime;
     FakeContentWindow window{ContentSize{340, 300}};
     std::shared_ptr<FakeWindowAnchor> anchor = std::make_shared<FakeWindowAnchor>(&window);
 };

@@ -13,17 +13,14 @@
 #include "menubar/unlock_flow_probe.h"
 #include "menubar/update_policy_delegate.h"
 #include "menubar/update_presentation_delegate.h"
-#include "support/captured_log.h"
 #include "support/fakes/fake_app_activation.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CapturedLog;
 using testing::FakeAppActivation;
-using testing::TestRuntime;
 using Lines = std::vector<std::string>;
 
 // The unlock flow as the policy sees it: the session's lock and the current
@@ -52,10 +49,8 @@ struct UnlockFlow {
 
 const std::string busyText = "잠금 해제가 진행 중이라 업데이트 확인을 미룹니다.";
 
-class UpdatePolicyTest : public ::testing::Test {
+class UpdatePolicyTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
-    TestRuntime runtime;
-    CapturedLog log;
     UnlockFlow flow;
     UpdatePolicyDelegate policy{flow.probe()};
 };
@@ -181,10 +176,8 @@ TEST_F(UpdatePolicyTest, ThePermissionQuestionIsNeverPutToTheUser) {
     EXPECT_FALSE(policy.wantsPermissionPrompt());
 }
 
-class UpdatePresentationTest : public ::testing::Test {
+class UpdatePresentationTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
-    TestRuntime runtime;
-    CapturedLog log;
     UnlockFlow flow;
     FakeAppActivation activation;
     UpdatePresentationDelegate presentation{flow.probe(), activation};

@@ -10,32 +10,18 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/platform_services.h"
-#include "support/captured_log.h"
 #include "support/fakes/fake_app_activation.h"
-#include "support/fakes/fake_app_info.h"
 #include "support/fakes/fake_update_framework.h"
-#include "support/scoped_platform_services.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
 
-using testing::CapturedLog;
 using testing::FakeAppActivation;
-using testing::FakeAppInfo;
 using testing::FakeUpdateFramework;
-using testing::ScopedPlatformServices;
-using testing::TestRuntime;
 using Lines = std::vector<std::string>;
 
-PlatformServices servicesWith(AppInfo& info) {
-    PlatformServices services;
-    services.appInfo = &info;
-    return services;
-}
-
-class UpdaterControllerTest : public ::testing::Test {
+class UpdaterControllerTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
     std::shared_ptr<UpdaterController> makeUpdater() {
         return UpdaterController::create(FakeUpdateFramework::factory(framework), probe(), activation);
@@ -45,10 +31,6 @@ protected:
                 .coordinatorIsScanning = [this] { return scanning; }};
     }
 
-    TestRuntime runtime;
-    CapturedLog log;
-    FakeAppInfo info;
-    ScopedPlatformServices scope{servicesWith(info)};
     FakeAppActivation activation;
     bool screenLocked = false;
     bool scanning = false;
@@ -128,7 +110,7 @@ TEST_F(UpdaterControllerTest, AHandOverThatArrivesAfterTheControllerIsGoneDoesNo
 }
 
 TEST_F(UpdaterControllerTest, StartStartsTheFrameworkThenLogsTheFeedAndTheAutomaticSetting) {
-    info.feed = "https://updates.orvanta.org/appcast.xml";
+    appInfo.feed = "https://updates.orvanta.org/appcast.xml";
     auto updater = makeUpdater();
     framework->automaticChecks = false;
     framework->onStart = [&] {
@@ -143,7 +125,7 @@ TEST_F(UpdaterControllerTest, StartStartsTheFrameworkThenLogsTheFeedAndTheAutoma
 }
 
 TEST_F(UpdaterControllerTest, WithoutAFeedAddressTheLineShowsADash) {
-    info.feed.reset();
+    appInfo.feed.reset();
     auto updater = makeUpdater();
     framework->automaticChecks = false;
     updater->start();

@@ -8,6 +8,7 @@
 #include "support/face_landmark_fixtures.h"
 #include "support/fakes/fake_face_analyzer.h"
 #include "support/scoped_platform_services.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -111,17 +112,14 @@ TEST(DetectedFaceTest, FailuresOfEitherStepReachTheCaller) {
 }
 
 TEST(DetectedFaceTest, UsesTheInstalledFaceAnalyzer) {
-    FakeFaceAnalyzer analyzer;
-    analyzer.setFaces({FakeFaceAnalyzer::face({0, 0, 0.5, 0.5})});
-    PlatformServices services;
+    orvanta::testing::TestEnvironment env;
+    env.faceAnalyzer.setFaces({FakeFaceAnalyzer::face({0, 0, 0.5, 0.5})});
     {
-        orvanta::testing::ScopedPlatformServices scope(services);
+        orvanta::testing::ScopedPlatformServices scope(PlatformServices{});
         EXPECT_THROW(DetectedFace::detect(frame), std::logic_error);
     }
-    services.faceAnalyzer = &analyzer;
-    orvanta::testing::ScopedPlatformServices scope(services);
     EXPECT_EQ(DetectedFace::detect(frame).size(), 1u);
-    EXPECT_EQ(analyzer.detectCalls(), 1);
+    EXPECT_EQ(env.faceAnalyzer.detectCalls(), 1);
 }
 
 }  // namespace

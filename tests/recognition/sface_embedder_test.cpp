@@ -3,6 +3,7 @@
 #include "recognition/sface_embedder.h"
 
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -10,10 +11,8 @@
 
 #include "embedder_test_models.h"
 #include "platform/linux/model/opencv_model_runtime.h"
-#include "platform/core/platform_services.h"
 #include "support/fakes/fake_app_paths.h"
 #include "support/fakes/fake_model_runtime.h"
-#include "support/scoped_platform_services.h"
 
 namespace orvanta {
 namespace {
@@ -93,14 +92,18 @@ TEST(SFaceEmbedderTest, FeedsRawRgbPlanesAndReturnsTheOutputAtUnitLength) {
     EXPECT_NEAR(lengthOf(embedding), 1.0f, 1e-6);
 }
 
-TEST(SFaceEmbedderTest, UsesTheInstalledRuntimeWhenGivenNone) {
-    RealRuntime runtime("linear");
-    PlatformServices services;
-    services.modelRuntime = &runtime.runtime;
-    testing::ScopedPlatformServices scope(services);
-
-    const SFaceEmbedder embedder;
-    EXPECT_EQ(embedder.embed(patterned()).size(), 128u);
+TEST(SFaceEmbedderTest, TheRuntimeNeedsToLiveOnlyThroughConstruction) {
+    std::optional<SFaceEmbedder> embedder;
+    {
+        RealRuntime runtime("linear");
+        embedder.emplace(runtime);
+    }  // the runtime and the paths it found the model through are gone
+    RealRuntime alive("linear");
+    const SFaceEmbedder reference(alive);
+    const Image face = patterned();
+    const Embedding embedding = embedder->embed(face);
+    EXPECT_EQ(embedding.size(), 128u);
+    EXPECT_EQ(embedding, reference.embed(face));
 }
 
 TEST(SFaceEmbedderTest, MissingModelResourceFailsConstruction) {

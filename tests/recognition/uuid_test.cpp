@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/platform_services.h"
-#include "support/fakes/fake_crypto.h"
-#include "support/scoped_platform_services.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -38,10 +36,8 @@ TEST(UuidTest, VersionFourSetsVersionAndVariantBits) {
 }
 
 TEST(UuidTest, RandomTakesSixteenBytesFromTheSecureGenerator) {
-    testing::FakeCrypto crypto;
-    PlatformServices services;
-    services.crypto = &crypto;
-    testing::ScopedPlatformServices scope(services);
+    testing::TestEnvironment env;
+    testing::FakeCrypto& crypto = env.crypto;
 
     crypto.queueRandomBytes(Bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD,
                                   0xEE, 0xFF});

@@ -202,10 +202,8 @@ TEST_F(FaceEnrollmentStoreTest, AnUnreadableFaceFileIsNeverOverwrittenUntilEvery
 TEST_F(FaceEnrollmentStoreTest, AFaceFileThatCannotBeReadIsNeverOverwritten) {
     writeFaceFile({identityNamed("나", 1)});
     const std::string before = fileBytes(faceFile());
-    testing::ReadFailingFileSystem failing(fileSystem);
-    PlatformServices s = services();
-    s.fileSystem = &failing;
-    testing::ScopedPlatformServices unreadable(s);
+    testing::ReadFailingFileSystem failing(fileSystem());
+    testing::ScopedPlatformServices unreadable(services().setFileSystem(failing));
 
     auto store = FaceEnrollmentStore::create();
     openAndSettle();
@@ -225,11 +223,11 @@ TEST_F(FaceEnrollmentStoreTest, AFaceFileThatCannotBeReadIsNeverOverwritten) {
 // not mounted yet). The load cannot say whether anyone is enrolled, so the
 // next enrollment must not replace the link with a file of its own.
 TEST_F(FaceEnrollmentStoreTest, AFaceFileBehindALinkThatLeadsNowhereIsNeverReplaced) {
-    const fs::path disk = temp.path() / "disk";
-    const fs::path away = temp.path() / "unmounted";
+    const fs::path disk = temporaryDirectory() / "disk";
+    const fs::path away = temporaryDirectory() / "unmounted";
     paths.dataDir = disk;
     writeFaceFile({identityNamed("나", 1)});
-    paths.dataDir = temp.path() / "share" / "Orvanta";
+    paths.dataDir = temporaryDirectory() / "share" / "Orvanta";
     SecureFaceStore::fileURL();
     fs::create_symlink(disk / "face-identities.enc", faceFile());
     fs::rename(disk, away);

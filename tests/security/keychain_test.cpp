@@ -5,39 +5,26 @@
 #include <gtest/gtest.h>
 
 #include "build_facts.h"
-#include "platform/core/platform_services.h"
-#include "support/fakes/fake_keychain_store.h"
-#include "support/fakes/fake_presence_authenticator.h"
-#include "support/scoped_platform_services.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
 
 using testing::FakeKeychainStore;
-using testing::FakePresenceAuthenticator;
 using Op = FakeKeychainStore::Op;
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 SecureBytes secure(std::string_view text) { return SecureBytes(text.begin(), text.end()); }
 std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
 
-class KeychainTest : public ::testing::Test {
+// The environment's in-memory keyring, and the presence check it asks.
+class KeychainTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
-    PlatformServices services() {
-        PlatformServices s;
-        s.keychain = &keychain;
-        s.presence = &presence;
-        return s;
-    }
     std::vector<Op> ops() const {
         std::vector<Op> result;
         for (const auto& call : keychain.calls()) result.push_back(call.op);
         return result;
     }
-
-    FakePresenceAuthenticator presence;
-    FakeKeychainStore keychain{&presence};
-    testing::ScopedPlatformServices scope{services()};
 };
 
 TEST_F(KeychainTest, ExistsFollowsSaveAndDelete) {

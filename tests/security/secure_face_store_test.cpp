@@ -54,10 +54,8 @@ TEST_F(SecureFaceStoreTest, AFileThatIsThereButCannotBeReadFailsToLoadAndStays) 
     openSession();
     SecureFaceStore::save({identityNamed("나", 1)});
     const std::string before = fileBytes(faceFile());
-    testing::ReadFailingFileSystem failing(fileSystem);
-    PlatformServices s = services();
-    s.fileSystem = &failing;
-    testing::ScopedPlatformServices unreadable(s);
+    testing::ReadFailingFileSystem failing(fileSystem());
+    testing::ScopedPlatformServices unreadable(services().setFileSystem(failing));
     EXPECT_THROW(SecureFaceStore::load(), FileSystemError);
     EXPECT_EQ(fileBytes(faceFile()), before);
 
@@ -80,7 +78,7 @@ TEST_F(SecureFaceStoreTest, AFacePathTheSystemCannotLookAtFailsToLoad) {
          }},
         {"a link to a missing file", [this](const fs::path& folder) {
              fs::create_directories(folder);
-             fs::create_symlink(temp.path() / "unmounted" / "face-identities.enc", folder / "face-identities.enc");
+             fs::create_symlink(temporaryDirectory() / "unmounted" / "face-identities.enc", folder / "face-identities.enc");
          }},
         {"a file where the data folder should be", [](const fs::path& folder) {
              fs::create_directories(folder.parent_path());
@@ -96,7 +94,7 @@ TEST_F(SecureFaceStoreTest, AFacePathTheSystemCannotLookAtFailsToLoad) {
     openSession();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        paths.dataDir = temp.path() / c.name / "Orvanta";
+        paths.dataDir = temporaryDirectory() / c.name / "Orvanta";
         c.arrange(*paths.dataDir);
         EXPECT_THROW(SecureFaceStore::load(), FileSystemError);
         std::error_code ignored;
@@ -108,9 +106,7 @@ TEST_F(SecureFaceStoreTest, AFolderThatMayNotBeSearchedFailsToLoad) {
     testing::FakeFileSystem unsearchable;
     unsearchable.failRead = true;
     unsearchable.failLookUp = true;
-    PlatformServices s = services();
-    s.fileSystem = &unsearchable;
-    testing::ScopedPlatformServices scope(s);
+    testing::ScopedPlatformServices scope(services().setFileSystem(unsearchable));
     openSession();
     try {
         SecureFaceStore::load();

@@ -5,17 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "core/app_logger.h"
 #include "face_fixtures.h"
-#include "runtime/background_runner.h"
 #include "runtime/notification_hub.h"
 #include "security/keychain.h"
 #include "security/secure_face_store.h"
 #include "security_fixture.h"
-#include "support/fakes/fake_console.h"
 
 namespace orvanta {
 namespace {
@@ -30,12 +24,12 @@ SecureBytes utf8(std::string_view text) { return SecureBytes(text.begin(), text.
 
 class SessionControllerTest : public testing::SecurityFixture {
 protected:
-    SessionControllerTest() { previousLogger = installAppLogger(&logger); }
-    ~SessionControllerTest() override { installAppLogger(previousLogger); }
+    SessionControllerTest() = default;
+    explicit SessionControllerTest(Options options) : SecurityFixture(options) {}
 
     std::shared_ptr<SessionController> makeController() {
         store = FaceEnrollmentStore::create();
-        return SessionController::create(store);
+        return SessionController::create(accessibility, store);
     }
 
     // Runs a task of the controller to its end: the user-interface turns and
@@ -62,24 +56,9 @@ protected:
     }
 
     // The messages logged so far, without their time stamps.
-    std::vector<std::string> logMessages() {
-        logger.flush();
-        std::vector<std::string> messages;
-        const auto file = logger.fileURL();
-        if (!file) return messages;
-        std::ifstream in(*file);
-        for (std::string line; std::getline(in, line);) messages.push_back(line.substr(line.find(' ') + 1));
-        return messages;
-    }
-    std::string logText() {
-        logger.flush();
-        std::ifstream in(*logger.fileURL(), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::vector<std::string> logMessages() { return log.messages(); }
+    std::string logText() { return log.fileText(); }
 
-    testing::FakeConsole console;
-    AppLogger logger{"org.orvanta.Orvanta.log", fileSystem, console, temp.path() / "logs"};
-    AppLogger* previousLogger = nullptr;
     std::shared_ptr<FaceEnrollmentStore> store;
 };
 
@@ -214,10 +193,16 @@ TEST_F(SessionControllerTest, AMissingKeyWithSealedDataChangesNothing) {
     EXPECT_TRUE(store->isLocked().get());
 }
 
-TEST_F(SessionControllerTest, TheStoreReloadRacingThePromptEndsConsistent) {
-    // Real threads: the confirmation is held open while the user-interface
-    // thread goes on, and the store's reload and the action's resumption
-    // arrive in whichever order the threads produce.
+// Real threads: background jobs run on a pool of one thread.
+class SessionControllerOnThreadsTest : public SessionControllerTest {
+protected:
+    SessionControllerOnThreadsTest() : SessionControllerTest(Options{.backgroundThreads = 1}) {}
+};
+
+TEST_F(SessionControllerOnThreadsTest, TheStoreReloadRacingThePromptEndsConsistent) {
+    // The confirmation is held open while the user-interface thread goes on,
+    // and the store's reload and the action's resumption arrive in whichever
+    // order the threads produce.
     openSession();
     SecureFaceStore::save({identityNamed("나", 1)});
     keychain.put("sessionKey", testKey(), ItemProtection::userPresence);
@@ -225,8 +210,6 @@ TEST_F(SessionControllerTest, TheStoreReloadRacingThePromptEndsConsistent) {
     auto session = makeController();
     runtime.ui.runUntilIdle();
 
-    ThreadPoolRunner pool(1);
-    installBackgroundRunner(&pool);
     presence.hold();
     spawn(session->unlockSession());
     runtime.ui.runUntilIdle();  // the action starts and hands the confirmation to the pool
@@ -240,7 +223,6 @@ TEST_F(SessionControllerTest, TheStoreReloadRacingThePromptEndsConsistent) {
     EXPECT_TRUE(runtime.ui.runUntil([&] { return session->isUnlocked().get() && !store->isLocked().get(); }));
     EXPECT_EQ(store->identities().get(), std::vector<FaceIdentity>{identityNamed("나", 1)});
     EXPECT_FALSE(session->errorMessage().get());
-    installBackgroundRunner(&runtime.background);
 }
 
 // ---- saving the password --------------------------------------------------------------
@@ -406,13 +388,13 @@ TEST_F(SessionControllerTest, AFullCycleLogsNothingSecret) {
     session->deleteAllData();                    // a failed deletion (logged)
     session->deleteAllData();                    // and a good one (logged)
 
-    const std::string log = logText();
-    EXPECT_NE(log.find("session unlock failed: "), std::string::npos);
-    EXPECT_NE(log.find("delete all failed: "), std::string::npos);
-    EXPECT_NE(log.find("all data deleted"), std::string::npos);
-    EXPECT_EQ(log.find(password), std::string::npos);
-    EXPECT_EQ(log.find("Sekr1t"), std::string::npos);
-    EXPECT_EQ(console.text(), log);  // the echo carries the same lines
+    const std::string text = logText();
+    EXPECT_NE(text.find("session unlock failed: "), std::string::npos);
+    EXPECT_NE(text.find("delete all failed: "), std::string::npos);
+    EXPECT_NE(text.find("all data deleted"), std::string::npos);
+    EXPECT_EQ(text.find(password), std::string::npos);
+    EXPECT_EQ(text.find("Sekr1t"), std::string::npos);
+    EXPECT_EQ(log.consoleText(), text);  // the echo carries the same lines
 }
 
 }  // namespace

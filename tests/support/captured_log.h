@@ -1,10 +1,16 @@
-// Catches what code under test writes with AppLog, for the duration of a test.
+// A logger that keeps what code under test writes with AppLog, in memory.
 //
-//   CapturedLog log;
+// The TestEnvironment installs one for every test (its `log`), so AppLog goes
+// here instead of a file in the user's home:
+//
 //   ...code that calls AppLog::log...
-//   EXPECT_EQ(log.messages(), std::vector<std::string>{"camera configured: ..."});
+//   EXPECT_EQ(env.log.messages(), std::vector<std::string>{"camera configured: ..."});
+//
+// Lines are written on the logger's own queue, as in the application; every
+// reading waits for the lines logged before it.
 #pragma once
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,27 +23,39 @@ namespace orvanta::testing {
 
 class CapturedLog {
 public:
-    CapturedLog() { installAppLogger(&logger_); }
-    ~CapturedLog() { installAppLogger(nullptr); }
+    CapturedLog() = default;
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
 
+    AppLogger& logger() { return logger_; }
+
     // The messages logged so far, without their time stamps.
     std::vector<std::string> messages() {
-        logger_.flush();
         std::vector<std::string> result;
-        std::istringstream lines(console_.text());
+        std::istringstream lines(consoleText());
         for (std::string line; std::getline(lines, line);) {
             const auto blank = line.find(' ');
             result.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
         }
         return result;
     }
+    // Everything echoed to standard output so far, time stamps and line feeds included.
+    std::string consoleText() {
+        logger_.flush();
+        return console_.text();
+    }
+    // The log file's whole content so far (empty before the first line).
+    std::string fileText() {
+        logger_.flush();
+        return fileSystem_.contents(logDirectory / LogFile::fileName).value_or("");
+    }
+
+    inline static const std::filesystem::path logDirectory{"/logs"};
 
 private:
     FakeFileSystem fileSystem_;
     FakeConsole console_;
-    AppLogger logger_{"org.orvanta.Orvanta.test.log", fileSystem_, console_, std::filesystem::path("/logs")};
+    AppLogger logger_{"org.orvanta.Orvanta.test.log", fileSystem_, console_, logDirectory};
 };
 
 }  // namespace orvanta::testing

@@ -1,10 +1,8 @@
-// Installs a set of platform services for one test and puts the previous set
-// back when the test ends.
+// Installs a set of platform services for part of a test and puts the
+// previous set back when it goes (the TestEnvironment installs the test's own).
 //
-//   FakeCrypto crypto;
-//   PlatformServices services;
-//   services.crypto = &crypto;
-//   ScopedPlatformServices scope(services);
+//   ReadFailingFileSystem failing(env.fileSystem());
+//   ScopedPlatformServices unreadable(env.services().setFileSystem(failing));
 #pragma once
 
 #include "platform/core/platform_services.h"

@@ -1,7 +1,12 @@
-// A test fixture member that installs a virtual-time executor and a manual
-// background runner for the life of the test, and uninstalls them after.
+// The runtime part of the test environment: a virtual-time executor and a
+// manual background runner, installed for the life of the object.
 //
-//   class CoordinatorTest : public ::testing::Test {
+// Tests of anything above the runtime declare a TestEnvironment
+// (test_environment.h), which holds one of these as `runtime` next to the
+// fakes and the logger. The runtime's own tests, which need nothing else, may
+// declare one alone:
+//
+//   class TaskTest : public ::testing::Test {
 //   protected:
 //       orvanta::testing::TestRuntime runtime;   // declare it first: it must outlive the rest
 //   };

@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/platform_services.h"
-#include "support/fakes/fake_accessibility_trust.h"
 #include "support/fakes/fake_keyboard_event_poster.h"
 #include "support/scoped_platform_services.h"
+#include "support/test_environment.h"
 #include "unlock/utf8_decoder.h"
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeAccessibilityTrust;
 using testing::FakeKeyboardEventPoster;
 using Record = FakeKeyboardEventPoster::Record;
 using Kind = KeystrokeError::Kind;
@@ -79,8 +77,11 @@ std::vector<Record> join(std::initializer_list<std::vector<Record>> parts) {
     return all;
 }
 
-class KeystrokeInjectorTest : public ::testing::Test {
+// The environment's recording keyboard, with the permission granted.
+class KeystrokeInjectorTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
+    KeystrokeInjectorTest() { accessibility.setTrusted(true); }
+
     // Types `password` and answers the error kind it failed with, if any.
     std::optional<Kind> type(const std::string& password) {
         try {
@@ -91,17 +92,6 @@ protected:
         return std::nullopt;
     }
 
-    PlatformServices servicesWith(AccessibilityTrust& t, KeyboardEventPoster& k) {
-        PlatformServices s;
-        s.accessibility = &t;
-        s.keyboard = &k;
-        return s;
-    }
-
-    FakeAccessibilityTrust trust{true};
-    FakeKeyboardEventPoster keyboard;
-    PlatformServices services = servicesWith(trust, keyboard);
-    testing::ScopedPlatformServices scope{services};
     ScriptedStillValid stillValid;
 };
 
@@ -152,8 +142,7 @@ TEST_F(KeystrokeInjectorTest, TextGoesOutInChunksOfAtMostTwentyUnitsWithoutSplit
     };
     for (const ChunkCase& c : cases) {
         FakeKeyboardEventPoster fresh;
-        services.keyboard = &fresh;
-        testing::ScopedPlatformServices inner(services);
+        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
         KeystrokeInjector::typePassword(bytes(c.password), asked.test());
 
@@ -207,8 +196,7 @@ TEST_F(KeystrokeInjectorTest, AbortingAtEachCheckKeepsWhatWasTypedAndNeverPresse
     };
     for (const AbortCase& c : cases) {
         FakeKeyboardEventPoster fresh;
-        services.keyboard = &fresh;
-        testing::ScopedPlatformServices inner(services);
+        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked{c.answers};
         try {
             KeystrokeInjector::typePassword(bytes("pw"), asked.test());
@@ -222,7 +210,7 @@ TEST_F(KeystrokeInjectorTest, AbortingAtEachCheckKeepsWhatWasTypedAndNeverPresse
 }
 
 TEST_F(KeystrokeInjectorTest, WithoutKeyboardPermissionNothingIsPostedAndNothingIsAsked) {
-    trust.setTrusted(false);
+    accessibility.setTrusted(false);
     EXPECT_EQ(type("pw"), Kind::accessibilityNotGranted);
     EXPECT_TRUE(keyboard.log().empty());
     EXPECT_EQ(keyboard.sourcesOpened(), 0u);
@@ -244,9 +232,7 @@ TEST_F(KeystrokeInjectorTest, AKeyboardThatCannotBeOpenedFailsBeforeAnyEvent) {
 }
 
 TEST_F(KeystrokeInjectorTest, WithoutAKeyboardBackendTypingFailsAsAnEventThatCannotBeMade) {
-    PlatformServices withoutKeyboard = services;
-    withoutKeyboard.keyboard = nullptr;
-    testing::ScopedPlatformServices inner(withoutKeyboard);
+    testing::ScopedPlatformServices inner(services().setKeyboard(nullptr));
     EXPECT_EQ(type("pw"), Kind::eventCreationFailed);
     EXPECT_EQ(stillValid.calls, 0u);
 }
@@ -286,8 +272,7 @@ TEST_F(KeystrokeInjectorTest, AnEventThatCannotBeMadeStopsTypingAndLeavesWhatWas
     for (const CreationFailure& c : cases) {
         FakeKeyboardEventPoster fresh;
         fresh.failCreationAt(c.failingEvent);
-        services.keyboard = &fresh;
-        testing::ScopedPlatformServices inner(services);
+        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
         try {
             KeystrokeInjector::typePassword(bytes(std::string(21, 'a')), asked.test());

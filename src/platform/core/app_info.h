@@ -3,7 +3,7 @@
 // The bundle identifier names the application to the rest of the desktop (the
 // keyring service, D-Bus names, the desktop file) and labels its queues.
 //
-//   const AppInfo& info = required(platform().appInfo, "AppInfo");
+//   const AppInfo& info = platformServices().appInfo();
 //   SerialQueue queue(info.bundleIdentifier() + ".log");
 #pragma once
 

@@ -6,7 +6,7 @@
 // Asking for a folder creates nothing: callers create what they need through
 // FileSystem.
 //
-//   AppPaths& paths = required(platform().paths, "AppPaths");
+//   AppPaths& paths = platformServices().paths();
 //   if (auto dir = paths.logDirectory()) logFile = *dir / "orvanta.log";
 //   std::optional<std::filesystem::path> model = paths.resource("models/SFace.onnx");
 #pragma once

@@ -1,6 +1,6 @@
 // Standard output, where every log line is echoed.
 //
-//   required(platform().console, "Console").write("2026-01-02T03:04:05.678Z started\n");
+//   platformServices().console().write("2026-01-02T03:04:05.678Z started\n");
 //
 // A write never fails towards the caller: a closed or full output is ignored.
 #pragma once

@@ -11,7 +11,7 @@
 // so a blob is always at least 28 bytes long. The device code is a SHA-256
 // digest of the machine identity.
 //
-//   Crypto& crypto = required(platform().crypto, "Crypto");
+//   Crypto& crypto = platformServices().crypto();
 //   SecureBytes key(Crypto::keySize);
 //   crypto.randomBytes(key);
 //   Bytes blob = crypto.seal(bytesOf("secret"), key);

@@ -6,7 +6,7 @@
 // store's Boolean reading, which is lenient in the way a hand-edited settings
 // file needs (see `booleanReading`).
 //
-//   DefaultsStore& store = required(platform().defaults, "DefaultsStore");
+//   DefaultsStore& store = platformServices().defaults();
 //   store.setBool("orvanta.isEnabled", true);
 //   bool enabled = store.boolean("orvanta.isEnabled");
 //   if (auto value = store.object("orvanta.scanWindowSeconds")) { ... }

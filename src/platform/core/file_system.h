@@ -3,7 +3,7 @@
 // The log appends through an AppendFile; the face file is read whole and
 // replaced atomically, so it always holds either the old or the new content.
 //
-//   FileSystem& fs = required(platform().fileSystem, "FileSystem");
+//   FileSystem& fs = platformServices().fileSystem();
 //   fs.createDirectories(dir);                       // errors are the caller's to ignore
 //   if (!fs.exists(file)) fs.createFile(file);
 //   if (fs.isAbsent(faceFile)) ...                   // nothing there for sure; throws when it cannot tell

@@ -5,7 +5,7 @@
 // nothing of its own: the status always comes from the desktop's list, so a
 // change the user made elsewhere shows at the next read.
 //
-//   LoginItemService& items = required(platform().loginItems, "LoginItemService");
+//   LoginItemService& items = platformServices().loginItems();
 //   items.registerItem();                                // throws LoginItemError
 //   bool on = items.status() == LoginItemStatus::enabled;
 //

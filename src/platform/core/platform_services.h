@@ -1,27 +1,43 @@
-// The platform seams that Orvanta's process-wide services reach through.
+// The platform seams that Orvanta's process-wide namespaces reach through.
 //
-// Most objects get their seams at construction. The few process-wide
-// namespaces (settings, log, device code, keychain, credential manager, face
-// file, rectangle detector, keystroke injector, login item) cannot, so main()
-// installs one PlatformServices with the real Linux backends, and each test
-// installs its own with fakes (ScopedPlatformServices in tests/support).
+// Most objects get their seams at construction (the camera its CaptureSystem,
+// the embedder its ModelRuntime, the session controller its AccessibilityTrust,
+// the keyring backend its PresenceAuthenticator). The few process-wide
+// namespaces cannot, so this set holds exactly the seams they use:
+//
+//   seam                 used by
+//   DefaultsStore        AppSettings
+//   AppPaths             AppLog, the face-file location
+//   FileSystem           AppLog, SecureFaceStore, SecureCredentialManager
+//   Console              AppLog
+//   AppInfo              AppLog, UpdaterController::start
+//   DeviceIdentity       DeveloperMode
+//   Crypto               DeveloperMode, SecureCredentialManager, Uuid::random
+//   KeychainStore        Keychain
+//   FaceAnalyzer         DetectedFace::detect, DeviceRectangleDetector::detect
+//   AccessibilityTrust   KeystrokeInjector
+//   KeyboardEventPoster  KeystrokeInjector
+//   LoginItemService     setLoginItemEnabled
+//
+// main() installs one set with the real Linux backends; tests install theirs
+// (a TestEnvironment in tests/support installs a full set of fakes). Each
+// accessor returns the seam, or fails with std::logic_error naming it when the
+// installed set has none: a wiring mistake, never a runtime condition. The one
+// exception is the keyboard backend, which a machine may lack (neither uinput
+// nor XTEST usable): `keyboardIfAvailable` answers nullptr then.
 //
 //   PlatformServices services;
-//   services.crypto = &openSslCrypto;
+//   services.setCrypto(openSslCrypto).setFileSystem(posixFileSystem);
 //   installPlatformServices(services);
 //   ...
-//   auto digest = required(platform().crypto, "Crypto").sha256(bytes);
+//   Crypto::Digest digest = platformServices().crypto().sha256(bytes);
 #pragma once
-
-#include <stdexcept>
-#include <string>
 
 namespace orvanta {
 
 class AccessibilityTrust;
 class AppInfo;
 class AppPaths;
-class CaptureSystem;
 class Console;
 class Crypto;
 class DefaultsStore;
@@ -31,36 +47,56 @@ class FileSystem;
 class KeyboardEventPoster;
 class KeychainStore;
 class LoginItemService;
-class ModelRuntime;
-class PresenceAuthenticator;
 
-struct PlatformServices {
-    DefaultsStore* defaults = nullptr;
-    AppPaths* paths = nullptr;
-    FileSystem* fileSystem = nullptr;
-    Console* console = nullptr;
-    AppInfo* appInfo = nullptr;
-    DeviceIdentity* deviceIdentity = nullptr;
-    Crypto* crypto = nullptr;
-    KeychainStore* keychain = nullptr;
-    PresenceAuthenticator* presence = nullptr;
-    AccessibilityTrust* accessibility = nullptr;
-    CaptureSystem* capture = nullptr;
-    FaceAnalyzer* faceAnalyzer = nullptr;
-    ModelRuntime* modelRuntime = nullptr;
-    KeyboardEventPoster* keyboard = nullptr;
-    LoginItemService* loginItems = nullptr;
+class PlatformServices {
+public:
+    DefaultsStore& defaults() const;
+    AppPaths& paths() const;
+    FileSystem& fileSystem() const;
+    Console& console() const;
+    AppInfo& appInfo() const;
+    DeviceIdentity& deviceIdentity() const;
+    Crypto& crypto() const;
+    KeychainStore& keychain() const;
+    FaceAnalyzer& faceAnalyzer() const;
+    AccessibilityTrust& accessibility() const;
+    KeyboardEventPoster& keyboard() const;
+    KeyboardEventPoster* keyboardIfAvailable() const;
+    LoginItemService& loginItems() const;
+
+    // Each seam must outlive the installation of the set it was put into.
+    PlatformServices& setDefaults(DefaultsStore& seam);
+    PlatformServices& setPaths(AppPaths& seam);
+    PlatformServices& setFileSystem(FileSystem& seam);
+    PlatformServices& setConsole(Console& seam);
+    PlatformServices& setAppInfo(AppInfo& seam);
+    PlatformServices& setDeviceIdentity(DeviceIdentity& seam);
+    PlatformServices& setCrypto(Crypto& seam);
+    PlatformServices& setKeychain(KeychainStore& seam);
+    PlatformServices& setFaceAnalyzer(FaceAnalyzer& seam);
+    PlatformServices& setAccessibility(AccessibilityTrust& seam);
+    // nullptr: no keyboard backend could be set up on this machine.
+    PlatformServices& setKeyboard(KeyboardEventPoster* seam);
+    PlatformServices& setLoginItems(LoginItemService& seam);
+
+private:
+    DefaultsStore* defaults_ = nullptr;
+    AppPaths* paths_ = nullptr;
+    FileSystem* fileSystem_ = nullptr;
+    Console* console_ = nullptr;
+    AppInfo* appInfo_ = nullptr;
+    DeviceIdentity* deviceIdentity_ = nullptr;
+    Crypto* crypto_ = nullptr;
+    KeychainStore* keychain_ = nullptr;
+    FaceAnalyzer* faceAnalyzer_ = nullptr;
+    AccessibilityTrust* accessibility_ = nullptr;
+    KeyboardEventPoster* keyboard_ = nullptr;
+    LoginItemService* loginItems_ = nullptr;
 };
 
 // Replaces the installed services (a copy is kept); returns the previous ones.
 PlatformServices installPlatformServices(const PlatformServices& services);
-const PlatformServices& platform();
-
-// The seam behind `seam`, or std::logic_error naming it when none is installed.
-template <class T>
-T& required(T* seam, const char* name) {
-    if (seam == nullptr) throw std::logic_error(std::string("platform service not installed: ") + name);
-    return *seam;
-}
+// The installed services (an empty set until something is installed).
+const PlatformServices& platformServices();
 
 }  // namespace orvanta

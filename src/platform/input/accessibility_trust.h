@@ -6,7 +6,7 @@
 // second while it is false); `requestTrust` may show or print how to grant
 // the permission and then answers like `isTrusted`.
 //
-//   AccessibilityTrust& trust = required(platform().accessibility, "AccessibilityTrust");
+//   AccessibilityTrust& trust = platformServices().accessibility();   // or the one an object was given
 //   if (!trust.isTrusted()) trust.requestTrust();
 #pragma once
 

@@ -8,7 +8,7 @@
 // decided (the key or a character is not on the user's layout, the device
 // is gone); posting a made event only sends it.
 //
-//   KeyboardEventPoster& poster = required(platform().keyboard, "KeyboardEventPoster");
+//   KeyboardEventPoster& poster = platformServices().keyboard();
 //   std::unique_ptr<KeyboardEventSource> source = poster.createSource();   // nullptr: cannot open
 //   std::optional<KeyEvent> down = source->createKeyEvent(KeyboardKey::returnKey, true, KeyFlags::none);
 //   std::optional<KeyEvent> up = source->createKeyEvent(KeyboardKey::returnKey, false, KeyFlags::none);

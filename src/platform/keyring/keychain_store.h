@@ -10,7 +10,7 @@
 // with scripted statuses.
 //
 //   KeychainItemRef item{"org.orvanta.Orvanta", "sessionKey"};
-//   KeychainStore& store = required(platform().keychain, "KeychainStore");
+//   KeychainStore& store = platformServices().keychain();
 //   KeychainCopyResult read = store.copyMatching(item, true, "reason shown to the user");
 //   if (read.status == KeychainStatus::itemNotFound) ...
 //

@@ -7,7 +7,7 @@
 // Linux backend runs a PAM conversation with the service "orvanta"; tests use
 // a fake with scripted answers.
 //
-//   PresenceAuthenticator& presence = required(platform().presence, "PresenceAuthenticator");
+//   PresenceAuthenticator& presence = ...;         // handed to the keyring backend's constructor
 //   if (presence.confirmUser("Orvanta wants to use your stored password") == PresenceOutcome::confirmed) ...
 #pragma once
 

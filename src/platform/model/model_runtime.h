@@ -7,7 +7,7 @@
 // models with OpenCV's DNN module; tests use that same backend on small models
 // generated at build time, and a fake where a failure cannot be provoked.
 //
-//   ModelRuntime& runtime = required(platform().modelRuntime, "ModelRuntime");
+//   ModelRuntime& runtime = ...;                   // handed to the embedder's constructor
 //   std::optional<std::filesystem::path> file = runtime.locateResource("models/SFace.onnx");
 //   std::shared_ptr<LoadedModel> model = runtime.loadModel(*file);       // ModelRuntimeError
 //   std::shared_ptr<ModelInputPool> pool = runtime.makeInputPool(112, 112);

@@ -27,7 +27,7 @@
 //
 // Both calls may run on any thread, also at the same time; they block until done.
 //
-//   FaceAnalyzer& analyzer = required(platform().faceAnalyzer, "FaceAnalyzer");
+//   FaceAnalyzer& analyzer = platformServices().faceAnalyzer();   // or one passed in
 //   std::vector<FaceRectangle> faces = analyzer.detectFaceRectangles(frame);   // FaceAnalysisError
 //   if (!faces.empty()) {
 //       FaceDetails details = analyzer.analyzeFaces(frame, faces);

@@ -15,14 +15,14 @@ LinuxCoreServices::LinuxCoreServices()
 }
 
 void LinuxCoreServices::fill(PlatformServices& services) {
-    services.defaults = &defaults_;
-    services.paths = &paths_;
-    services.fileSystem = &fileSystem_;
-    services.console = &console_;
-    services.appInfo = &appInfo_;
-    services.deviceIdentity = &deviceIdentity_;
-    services.crypto = &crypto_;
-    services.loginItems = &loginItem_;
+    services.setDefaults(defaults_)
+        .setPaths(paths_)
+        .setFileSystem(fileSystem_)
+        .setConsole(console_)
+        .setAppInfo(appInfo_)
+        .setDeviceIdentity(deviceIdentity_)
+        .setCrypto(crypto_)
+        .setLoginItems(loginItem_);
 }
 
 }  // namespace orvanta

@@ -1,7 +1,7 @@
 // Crypto on OpenSSL 3: EVP SHA-256, RAND_bytes and EVP AES-256-GCM.
 //
 //   OpenSslCrypto crypto;
-//   services.crypto = &crypto;
+//   services.setCrypto(crypto);
 //
 // `sealWithNonce` is the deterministic core of `seal`; it exists for the
 // known-answer tests and must never be called twice with one key and nonce.

@@ -8,7 +8,8 @@
 // (a udev rule that gives the user at the seat /dev/uinput).
 //
 //   LinuxAccessibilityTrust trust;                  // the real device and display
-//   services.accessibility = &trust;
+//   services.setAccessibility(trust);               // for the keystroke injector
+//   auto session = SessionController::create(trust);
 //
 // Any thread. Each check opens and closes what it tests; nothing is cached,
 // since a udev rule can take effect while Orvanta runs.

@@ -16,7 +16,7 @@
 //
 //   PamPresenceAuthenticator presence(...);
 //   LibsecretKeychainStore keychain(presence);
-//   services.keychain = &keychain;
+//   services.setKeychain(keychain);
 //
 // Any thread; each call makes its own synchronous D-Bus round trips.
 #pragma once

@@ -6,8 +6,8 @@
 // 0…255 channel values (alpha dropped), which is what the OpenCV Zoo's SFace
 // model expects; its outputs are read by their names in the ONNX graph.
 //
-//   OpenCvModelRuntime runtime(required(services.paths, "AppPaths"));
-//   services.modelRuntime = &runtime;
+//   OpenCvModelRuntime runtime(paths);
+//   auto embedder = std::make_shared<SFaceEmbedder>(runtime);
 #pragma once
 
 #include "platform/core/app_paths.h"

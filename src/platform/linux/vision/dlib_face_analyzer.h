@@ -10,7 +10,7 @@
 // a frame is fitted once.
 //
 //   DlibFaceAnalyzer analyzer;                     // loads nothing yet
-//   services.faceAnalyzer = &analyzer;
+//   services.setFaceAnalyzer(analyzer);
 //   auto faces = DetectedFace::detect(frame);      // FaceAnalysisError if the model is missing
 #pragma once
 

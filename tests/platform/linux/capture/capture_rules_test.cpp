@@ -17,7 +17,7 @@
 #include "platform/linux/capture/v4l2_device.h"
 #include "platform/linux/capture/video_node.h"
 #include "support/temporary_directory.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta::linux_capture {
 namespace {
@@ -230,7 +230,7 @@ TEST(VideoNodeTest, FilesThatAreNotCamerasAreNoCameras) {
 }
 
 TEST(LinuxCaptureSystemTest, AMachineWithoutCamerasHasNoDeviceToOffer) {
-    orvanta::testing::TestRuntime runtime;
+    orvanta::testing::TestEnvironment env;
     TemporaryDirectory dev;
     writeFile(dev.path() / "video0", "");
     LinuxCaptureSystem capture(V4l2Paths{dev.path(), dev.path()});
@@ -240,7 +240,7 @@ TEST(LinuxCaptureSystemTest, AMachineWithoutCamerasHasNoDeviceToOffer) {
 
     auto camera = CameraManager::create(capture);
     spawn(camera->start(1));
-    runtime.ui.runUntilIdle();
+    env.runtime.ui.runUntilIdle();
     EXPECT_EQ(camera->permission().get(), CameraPermission::granted);
     EXPECT_EQ(camera->errorMessage().get(), std::string(CameraManager::noCameraText));
     EXPECT_FALSE(camera->isRunning().get());

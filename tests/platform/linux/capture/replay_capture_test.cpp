@@ -9,11 +9,10 @@
 #include <opencv2/videoio.hpp>
 
 #include "camera/camera_manager.h"
-#include "support/captured_log.h"
 #include "platform/linux/capture/damaged_clip.h"
 #include "platform/linux/capture/linux_capture_system.h"
 #include "support/temporary_directory.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta::linux_capture {
 namespace {
@@ -23,7 +22,7 @@ using std::chrono::milliseconds;
 // Frame i of a generated clip is a flat grey of this level.
 int greyOfClipFrame(int i) { return 5 + 6 * i; }
 
-class ReplayCaptureTest : public ::testing::Test {
+class ReplayCaptureTest : protected orvanta::testing::TestEnvironment, public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         temporary = std::make_unique<orvanta::testing::TemporaryDirectory>();
@@ -75,8 +74,6 @@ protected:
 
     inline static std::unique_ptr<orvanta::testing::TemporaryDirectory> temporary;
     inline static std::filesystem::path directory;
-    orvanta::testing::TestRuntime runtime;
-    orvanta::testing::CapturedLog log;
     std::unique_ptr<LinuxCaptureSystem> capture;
     std::shared_ptr<CameraManager> camera;
     Subscription watch;

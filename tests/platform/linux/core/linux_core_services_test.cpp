@@ -143,16 +143,17 @@ TEST_F(LinuxCoreServicesStartTest, TheLoginItemIsAnAutostartEntryThatStartsThisP
     LinuxCoreServices core;
     PlatformServices services;
     core.fill(services);
-    ASSERT_NE(services.loginItems, nullptr);
+    ASSERT_NO_THROW(services.loginItems());
+    LoginItemService& items = services.loginItems();
 
-    services.loginItems->registerItem();
+    items.registerItem();
 
     const fs::path entry = config / "autostart" / (std::string(BuildFacts::bundleIdentifier) + ".desktop");
     const std::string text = readText(entry);
     const std::string thisProgram = fs::read_symlink("/proc/self/exe").string();
     EXPECT_NE(text.find("\nExec=\"" + thisProgram + "\"\n"), std::string::npos) << text;
-    EXPECT_EQ(services.loginItems->status(), LoginItemStatus::enabled);
-    services.loginItems->unregisterItem();
+    EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+    items.unregisterItem();
     EXPECT_FALSE(fs::exists(entry));
 }
 

@@ -2,8 +2,11 @@
 // run_with_xvfb.sh) on the us, de and fr layouts: the field is cleared,
 // the password arrives whole, shifted and AltGr characters included, Return
 // comes last; a password the layout cannot type sends no key at all.
-// GoogleTest before Xlib: Xlib's None macro breaks GoogleTest's headers.
+// GoogleTest and the test environment before Xlib: Xlib's None and Success
+// macros break their headers.
 #include <gtest/gtest.h>
+
+#include "support/test_environment.h"
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
@@ -12,7 +15,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/platform_services.h"
 #include "platform/linux/input/linux_accessibility_trust.h"
 #include "platform/linux/input/xtest_keyboard_event_poster.h"
 #include "support/scoped_platform_services.h"
@@ -31,7 +33,7 @@ std::string env(const char* name) {
     return value != nullptr ? value : "";
 }
 
-class XTestTypingTest : public ::testing::Test {
+class XTestTypingTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
     void SetUp() override {
         display = env("ORVANTA_TEST_DISPLAY");
@@ -66,11 +68,8 @@ protected:
         trustConfig.display = display;
         trustConfig.sessionType = "x11";
         LinuxAccessibilityTrust trust(trustConfig);
-        XTestKeyboardEventPoster keyboard(XTestKeyboardConfig{display, "x11"});
-        PlatformServices services;
-        services.accessibility = &trust;
-        services.keyboard = &keyboard;
-        testing::ScopedPlatformServices scope(services);
+        XTestKeyboardEventPoster xtest(XTestKeyboardConfig{display, "x11"});
+        testing::ScopedPlatformServices scope(services().setAccessibility(trust).setKeyboard(&xtest));
         try {
             KeystrokeInjector::typePassword(bytesOf(password), stillValid);
         } catch (const KeystrokeError& error) {

@@ -7,19 +7,14 @@
 #include "build_facts.h"
 #include "keyring_items.h"
 #include "platform/linux/core/openssl_crypto.h"
-#include "platform/linux/core/posix_file_system.h"
-#include "platform/core/platform_services.h"
 #include "security/keychain.h"
 #include "security/secure_credential_manager.h"
-#include "support/fakes/fake_app_paths.h"
-#include "support/fakes/fake_presence_authenticator.h"
 #include "support/scoped_platform_services.h"
-#include "support/temporary_directory.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
 
-using testing::FakePresenceAuthenticator;
 using testing::storedAttributes;
 
 const KeychainItemRef sessionKeyItem{BuildFacts::bundleIdentifier, "sessionKey"};
@@ -28,8 +23,12 @@ const KeychainItemRef passwordItem{BuildFacts::bundleIdentifier, "encryptedPassw
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
 
-class LibsecretKeychainStoreTest : public ::testing::Test {
+// The test environment with the real file system, and this backend and the
+// real cipher in place of the fake keyring and crypto.
+class LibsecretKeychainStoreTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
+    LibsecretKeychainStoreTest() : TestEnvironment(Options{.realFileSystem = true}) {}
+
     void SetUp() override {
         store.remove(sessionKeyItem);
         store.remove(passwordItem);
@@ -38,23 +37,10 @@ protected:
         store.remove(sessionKeyItem);
         store.remove(passwordItem);
     }
-    PlatformServices services() {
-        PlatformServices s;
-        s.keychain = &store;
-        s.presence = &presence;
-        s.crypto = &crypto;
-        s.fileSystem = &fileSystem;
-        s.paths = &paths;
-        return s;
-    }
 
-    FakePresenceAuthenticator presence;
     LibsecretKeychainStore store{presence};
-    OpenSslCrypto crypto;
-    PosixFileSystem fileSystem;
-    testing::TemporaryDirectory temp;
-    testing::FakeAppPaths paths;
-    testing::ScopedPlatformServices scope{services()};
+    OpenSslCrypto realCrypto;
+    testing::ScopedPlatformServices realKeyring{services().setKeychain(store).setCrypto(realCrypto)};
 };
 
 TEST_F(LibsecretKeychainStoreTest, MissingItem) {
@@ -152,7 +138,6 @@ TEST_F(LibsecretKeychainStoreTest, ItemsOfAnotherServiceAreNotTouched) {
 
 TEST_F(LibsecretKeychainStoreTest, TheSessionOpensOnTheRealKeyring) {
     namespace SCM = SecureCredentialManager;
-    paths.dataDir = temp.path() / "Orvanta";
     SCM::setSessionKey(std::nullopt);
 
     // First use: the key item is made behind user presence, then read back through one confirmation.

@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "build_facts.h"
-#include "core/app_logger.h"
 #include "keyring_items.h"
 #include "platform/linux/keyring/libsecret_keychain_store.h"
 #include "security/face_fixtures.h"
 #include "security/keychain.h"
 #include "security/security_fixture.h"
 #include "security/session_controller.h"
-#include "support/fakes/fake_console.h"
 
 namespace orvanta {
 namespace {
@@ -37,28 +34,10 @@ protected:
         testing::lockDefaultCollection();
     }
 
-    LockedKeyringTest() { previousLogger = installAppLogger(&logger); }
-    ~LockedKeyringTest() override { installAppLogger(previousLogger); }
-
-    PlatformServices realKeyringServices() {
-        PlatformServices s = services();
-        s.keychain = &realStore;
-        return s;
-    }
-
-    std::vector<std::string> logMessages() {
-        logger.flush();
-        std::vector<std::string> messages;
-        std::ifstream in(*logger.fileURL());
-        for (std::string line; std::getline(in, line);) messages.push_back(line.substr(line.find(' ') + 1));
-        return messages;
-    }
+    std::vector<std::string> logMessages() { return log.messages(); }
 
     LibsecretKeychainStore realStore{presence};
-    testing::ScopedPlatformServices realKeyring{realKeyringServices()};
-    testing::FakeConsole console;
-    AppLogger logger{"org.orvanta.Orvanta.log", fileSystem, console, temp.path() / "logs"};
-    AppLogger* previousLogger = nullptr;
+    testing::ScopedPlatformServices realKeyring{services().setKeychain(realStore)};
 };
 
 TEST_F(LockedKeyringTest, ALockedItemIsNotReportedAsGone) {
@@ -84,7 +63,7 @@ TEST_F(LockedKeyringTest, DeletingAllDataStopsAndKeepsTheFaces) {
     auto store = FaceEnrollmentStore::create();
     ASSERT_TRUE(store->upsertIdentity(std::nullopt, "나", {testing::sampleWith(0.5f)}, testing::StubEmbedder()));
     ASSERT_TRUE(fs::exists(faceFile()));
-    auto session = SessionController::create(store);
+    auto session = SessionController::create(accessibility, store);
 
     session->deleteAllData();
 

@@ -15,7 +15,7 @@
 #include "loopback_http_server.h"
 #include "recording_update_parts.h"
 #include "support/temporary_directory.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
@@ -28,7 +28,6 @@ using testing::RecordingAlerts;
 using testing::RecordingPolicy;
 using testing::RecordingPresentation;
 using testing::TemporaryDirectory;
-using testing::TestRuntime;
 
 std::string feedOffering(const std::string& version, const std::string& display, const std::string& address) {
     return R"(<?xml version="1.0" encoding="utf-8"?>
@@ -50,7 +49,7 @@ std::string feedOffering(const std::string& version, const std::string& display,
 
 const std::string download = "https://orvanta.org/orvanta-1.3.0.tar.gz";
 
-class FeedUpdateFrameworkTest : public ::testing::Test {
+class FeedUpdateFrameworkTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
     FeedUpdateFrameworkTest() { server.serve("/appcast.xml", 200, feedOffering("1.3.0", "1.3", download)); }
 
@@ -69,7 +68,6 @@ protected:
         return pumpQtEventsUntil([&] { return framework.canCheckForUpdates(); });
     }
 
-    TestRuntime runtime;
     LoopbackHttpServer server;
     Events events;
     RecordingPolicy policy{events};

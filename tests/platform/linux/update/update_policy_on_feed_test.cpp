@@ -13,28 +13,20 @@
 
 #include "loopback_http_server.h"
 #include "menubar/updater_controller.h"
-#include "platform/core/platform_services.h"
 #include "platform/linux/update/feed_update_framework.h"
 #include "recording_update_parts.h"
-#include "support/captured_log.h"
 #include "support/fakes/fake_app_activation.h"
-#include "support/fakes/fake_app_info.h"
-#include "support/scoped_platform_services.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CapturedLog;
 using testing::Events;
 using testing::FakeAppActivation;
-using testing::FakeAppInfo;
 using testing::LoopbackHttpServer;
 using testing::pumpQtEventsUntil;
 using testing::RecordingAlerts;
-using testing::ScopedPlatformServices;
-using testing::TestRuntime;
 using Lines = std::vector<std::string>;
 
 const std::string feed = R"(<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
@@ -43,22 +35,16 @@ const std::string feed = R"(<rss version="2.0" xmlns:sparkle="http://www.andymat
   <link>https://orvanta.org/download</link>
 </item></channel></rss>)";
 
-PlatformServices servicesWith(AppInfo& info) {
-    PlatformServices services;
-    services.appInfo = &info;
-    return services;
-}
-
-class UpdatePolicyOnFeedTest : public ::testing::Test {
+class UpdatePolicyOnFeedTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
     UpdatePolicyOnFeedTest() {
         server.serve("/appcast.xml", 200, feed);
-        info.feed = server.address("/appcast.xml");
+        appInfo.feed = server.address("/appcast.xml");
         UnlockFlowProbe probe{.sessionScreenIsLocked = [this] { return screenLocked; },
                               .coordinatorIsScanning = [this] { return scanning; }};
         UpdateFrameworkFactory makeFeedUpdater = [this](UpdaterDelegate& policy, UpdateUserDriverDelegate& presentation) {
             FeedUpdaterSettings settings;
-            settings.feedAddress = *info.feed;
+            settings.feedAddress = *appInfo.feed;
             settings.currentVersion = "1.2.0";
             settings.currentDisplayVersion = "1.2";
             return std::make_unique<FeedUpdateFramework>(settings, policy, presentation, alerts);
@@ -75,10 +61,6 @@ protected:
         });
     }
 
-    TestRuntime runtime;
-    CapturedLog log;
-    FakeAppInfo info;
-    ScopedPlatformServices scope{servicesWith(info)};
     LoopbackHttpServer server;
     Events events;
     RecordingAlerts alerts{events};
@@ -89,7 +71,7 @@ protected:
 };
 
 TEST_F(UpdatePolicyOnFeedTest, TheStartIsLoggedWithTheFeedAndTheMenuItemBecomesAvailable) {
-    EXPECT_EQ(log.messages(), Lines{"updater started: feed=" + *info.feed + " autoCheck=true"});
+    EXPECT_EQ(log.messages(), Lines{"updater started: feed=" + *appInfo.feed + " autoCheck=true"});
     EXPECT_TRUE(updater->canCheckForUpdates().get());
 }
 
@@ -100,7 +82,7 @@ TEST_F(UpdatePolicyOnFeedTest, AUserCheckDuringATestScanIsRefusedWithTheBusyText
     EXPECT_EQ(events, Events{"failed"});
     EXPECT_EQ(alerts.lastFailure, "잠금 해제가 진행 중이라 업데이트 확인을 미룹니다.");
     EXPECT_EQ(activation.activations, 0) << "not brought forward during a scan";
-    EXPECT_EQ(log.messages(), (Lines{"updater started: feed=" + *info.feed + " autoCheck=true",
+    EXPECT_EQ(log.messages(), (Lines{"updater started: feed=" + *appInfo.feed + " autoCheck=true",
                                      "updater: check deferred (locked or scanning)"}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests().empty());
