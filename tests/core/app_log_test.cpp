@@ -8,6 +8,7 @@
 #include "core/app_log.h"
 #include "core/app_logger.h"
 #include "platform/linux/core/posix_file_system.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_app_info.h"
 #include "support/fakes/fake_app_paths.h"
 #include "support/fakes/fake_console.h"
@@ -36,6 +37,7 @@ TEST(AppLogTest, TheProcessLoggerWritesTheLogFileOfTheInstalledPaths) {
     services.console = &console;
     ScopedPlatformServices scope(services);
     TestRuntime runtime;
+    ScopedAllowBlocking allowFlush("the test waits for the log queue before it reads the file");
     runtime.ui.setWallNow(Date::fromUnixSeconds(1767323045.678));
 
     EXPECT_EQ(AppLog::fileURL(), temp.path() / "state" / "Orvanta" / "orvanta.log");
@@ -68,6 +70,7 @@ TEST(AppLogTest, AnInstalledLoggerTakesTheLines) {
     EXPECT_EQ(installAppLogger(&logger), nullptr);
     EXPECT_EQ(installedAppLogger(), &logger);
     TestRuntime runtime;
+    ScopedAllowBlocking allowFlush("the test waits for the log queue before it reads the file");
     runtime.ui.setWallNow(Date::fromUnixSeconds(1767225600.0));
 
     AppLog::log("trigger skipped: session locked");

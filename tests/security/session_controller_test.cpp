@@ -63,7 +63,7 @@ protected:
 
     // The messages logged so far, without their time stamps.
     std::vector<std::string> logMessages() {
-        logger.flush();
+        allowBlocking([this] { logger.flush(); });
         std::vector<std::string> messages;
         const auto file = logger.fileURL();
         if (!file) return messages;
@@ -72,7 +72,7 @@ protected:
         return messages;
     }
     std::string logText() {
-        logger.flush();
+        allowBlocking([this] { logger.flush(); });
         std::ifstream in(*logger.fileURL(), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
@@ -219,7 +219,7 @@ TEST_F(SessionControllerTest, TheStoreReloadRacingThePromptEndsConsistent) {
     // thread goes on, and the store's reload and the action's resumption
     // arrive in whichever order the threads produce.
     openSession();
-    SecureFaceStore::save({identityNamed("나", 1)});
+    allowBlocking([] { SecureFaceStore::save({identityNamed("나", 1)}); });
     keychain.put("sessionKey", testKey(), ItemProtection::userPresence);
     SecureCredentialManager::setSessionKey(std::nullopt);
     auto session = makeController();
@@ -251,7 +251,7 @@ TEST_F(SessionControllerTest, SavingWhileClosedPromptsThenStores) {
     EXPECT_EQ(presence.calls(), 1u);
     EXPECT_TRUE(session->isUnlocked().get());
     EXPECT_TRUE(session->hasPassword().get());
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "correct horse");
     EXPECT_EQ(keychain.item("encryptedPassword")->protection, ItemProtection::whenUnlockedThisDeviceOnly);
 }
@@ -270,7 +270,7 @@ TEST_F(SessionControllerTest, BlanksAreStoredAsTyped) {
     openSession();
     auto session = makeController();
     EXPECT_EQ(run(session->savePassword(utf8("  "))), std::optional<bool>(true));
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "  ");
 }
 
@@ -288,7 +288,7 @@ TEST_F(SessionControllerTest, SavingTwiceLeavesOneItemWithTheSecondPassword) {
     run(session->savePassword(utf8("first")));
     run(session->savePassword(utf8("second")));
     EXPECT_EQ(keychain.itemCount(), 1u);
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "second");
 }
 
@@ -299,7 +299,7 @@ TEST_F(SessionControllerTest, AKeyringFailureWhileSavingKeepsThePreviousPassword
     keychain.script(Op::update, {-61});
     EXPECT_EQ(run(session->savePassword(utf8("second"))), std::optional<bool>(false));
     EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keyring error: OSStatus -61"));
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "first");
 }
 
@@ -370,7 +370,7 @@ TEST_F(SessionControllerTest, AFailureDeletingTheKeyLeavesTheKeyAndTheFaces) {
     store->upsertIdentity(std::nullopt, "나", {testing::sampleWith(0.5f)}, testing::StubEmbedder());
     // The password item goes (scripted answers change nothing, so it is removed
     // here first); then the key item's removal fails.
-    Keychain::deleteItem("encryptedPassword");
+    allowBlocking([] { Keychain::deleteItem("encryptedPassword"); });
     keychain.script(Op::remove, {KeychainStatus::success, -61});
     session->deleteAllData();
     EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keyring error: OSStatus -61"));
@@ -400,7 +400,7 @@ TEST_F(SessionControllerTest, AFullCycleLogsNothingSecret) {
     presence.queue(PresenceOutcome::cancelled);
     run(session->unlockSession());               // a cancelled unlock (logged)
     run(session->unlockSession());               // and a good one
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     ASSERT_EQ(std::string(loaded.begin(), loaded.end()), password);
     keychain.script(Op::remove, {-61});
     session->deleteAllData();                    // a failed deletion (logged)

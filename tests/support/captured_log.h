@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app_logger.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_console.h"
 #include "support/fakes/fake_file_system.h"
 
@@ -24,7 +25,10 @@ public:
 
     // The messages logged so far, without their time stamps.
     std::vector<std::string> messages() {
-        logger_.flush();
+        {
+            ScopedAllowBlocking allow("the test waits for the log queue before it reads the lines");
+            logger_.flush();
+        }
         std::vector<std::string> result;
         std::istringstream lines(console_.text());
         for (std::string line; std::getline(lines, line);) {

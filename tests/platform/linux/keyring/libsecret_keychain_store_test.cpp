@@ -15,6 +15,7 @@
 #include "support/fakes/fake_presence_authenticator.h"
 #include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
+#include "support/test_runtime.h"
 
 namespace orvanta {
 namespace {
@@ -56,6 +57,18 @@ protected:
     testing::FakeAppPaths paths;
     testing::ScopedPlatformServices scope{services()};
 };
+
+TEST_F(LibsecretKeychainStoreTest, EveryItemOperationIsABlockingCall) {
+    if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::TestRuntime runtime;  // this thread is now the user-interface thread
+    const std::vector<std::uint8_t> value = bytes("x");
+    EXPECT_DEATH(store.copyMatching(passwordItem, true, std::nullopt), "blocking call \\(libsecret: read an item\\)");
+    EXPECT_DEATH(store.update(passwordItem, value), "blocking call \\(libsecret: update an item\\)");
+    EXPECT_DEATH(store.add(passwordItem, value, ItemProtection::whenUnlockedThisDeviceOnly),
+                 "blocking call \\(libsecret: add an item\\)");
+    EXPECT_DEATH(store.remove(passwordItem), "blocking call \\(libsecret: remove an item\\)");
+}
 
 TEST_F(LibsecretKeychainStoreTest, MissingItem) {
     EXPECT_EQ(store.copyMatching(passwordItem, false, std::nullopt).status, KeychainStatus::itemNotFound);
