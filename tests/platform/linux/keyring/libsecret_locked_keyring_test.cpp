@@ -47,7 +47,7 @@ protected:
     }
 
     std::vector<std::string> logMessages() {
-        logger.flush();
+        allowBlocking([this] { logger.flush(); });
         std::vector<std::string> messages;
         std::ifstream in(*logger.fileURL());
         for (std::string line; std::getline(in, line);) messages.push_back(line.substr(line.find(' ') + 1));
@@ -62,6 +62,7 @@ protected:
 };
 
 TEST_F(LockedKeyringTest, ALockedItemIsNotReportedAsGone) {
+    ScopedAllowBlocking allow("the test calls the keyring itself, on the user-interface thread");
     EXPECT_EQ(realStore.remove(passwordItem), KeychainStatus::interactionNotAllowed);
     try {
         Keychain::deleteItem(Keychain::encryptedPasswordAccount);
