@@ -60,7 +60,7 @@ protected:
     // The store after a successful load of a face file holding `identities`.
     void loadStore(const std::vector<FaceIdentity>& identities) {
         openSession();
-        SecureFaceStore::save(identities);
+        allowBlocking([&] { SecureFaceStore::save(identities); });
         store->reload();
         runtime.ui.runUntilIdle();
         ASSERT_TRUE(store->hasLoadedSuccessfully().get());
@@ -243,7 +243,7 @@ TEST_F(EnrollmentCommitTest, AClosedSessionCommitsNothingAndSaysWhy) {
 
 TEST_F(EnrollmentCommitTest, AFaceFileThatFailedToLoadIsNotOverwritten) {
     openSession();
-    SecureFaceStore::save({identityNamed("나", 1)});
+    allowBlocking([] { SecureFaceStore::save({identityNamed("나", 1)}); });
     ReadFailingFileSystem failing(fileSystem);
     PlatformServices s = services();
     s.fileSystem = &failing;
