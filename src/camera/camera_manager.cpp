@@ -8,6 +8,7 @@
 #include "core/app_log.h"
 #include "runtime/background.h"
 #include "runtime/executor.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -41,6 +42,7 @@ CameraManager::CameraManager(CaptureSystem& capture)
 CameraManager::~CameraManager() {
     // Nothing may reach the publisher or the queue once they are gone: stop the
     // session on its queue, after whatever is still queued there.
+    ScopedAllowBlocking allow("the manager's clean-up stops the session before its queue goes");
     sessionQueue_->sync([session = session_] {
         if (session->isRunning()) session->stopRunning();
     });
@@ -56,8 +58,14 @@ Task<void> CameraManager::startTask(std::weak_ptr<CameraManager> weakSelf, std::
     ORVANTA_ASSERT_MAIN_THREAD();
     self->ownerToken_.set(ownerToken);
 
-    // The status is asked anew on every start.
-    switch (self->capture_.authorizationStatus()) {
+    // The status is asked anew on every start, which suspends only for the
+    // permission prompt; on Linux the answer comes from opening the video nodes.
+    CaptureAuthorizationStatus status = CaptureAuthorizationStatus::notDetermined;
+    {
+        ScopedAllowBlocking allow("a camera start reads the permission anew and suspends only for the prompt");
+        status = self->capture_.authorizationStatus();
+    }
+    switch (status) {
     case CaptureAuthorizationStatus::authorized:
         self->finishStart(CameraPermission::granted);
         co_return;
@@ -96,6 +104,10 @@ void CameraManager::finishStart(CameraPermission permission) {
 
 void CameraManager::configureSession() {
     if (isConfigured_.get()) return;
+    // A start reports on return whether a camera was found and opened, and
+    // suspends only for the permission prompt: the devices are looked up and
+    // opened right here.
+    ScopedAllowBlocking allow("a camera start answers at once whether the camera opened");
 
     std::shared_ptr<CaptureDevice> device = capture_.defaultFrontCamera();
     if (!device) device = capture_.defaultVideoDevice();
@@ -165,6 +177,7 @@ void CameraManager::stop(std::optional<std::int64_t> ownerToken, bool wait) {
         if (session->isRunning()) session->stopRunning();
     };
     if (wait) {
+        ScopedAllowBlocking allow("stopAndWait returns only once the session queue has stopped the camera");
         sessionQueue_->sync(stopSession);
     } else {
         sessionQueue_->async(stopSession);

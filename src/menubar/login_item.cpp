@@ -8,11 +8,15 @@
 #include "platform/core/login_item_service.h"
 #include "platform/core/platform_services.h"
 #include "runtime/executor.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
 void setLoginItemEnabled(bool enabled) {
     ORVANTA_ASSERT_MAIN_THREAD();
+    // The call is synchronous: the panel's switch reads the state back from the
+    // service right after it, and the autostart entry is written to disk.
+    ScopedAllowBlocking allow("the login item is registered synchronously; the panel reads its state right after");
     LoginItemService& service = platformServices().loginItems();
     try {
         if (enabled) {

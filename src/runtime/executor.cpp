@@ -22,6 +22,11 @@ Executor& mainExecutor() {
 
 bool hasMainExecutor() { return installedExecutor.load() != nullptr; }
 
+bool isOnMainThread() {
+    Executor* executor = installedExecutor.load();
+    return executor != nullptr && executor->runsOnThisThread();
+}
+
 void assertOnMainThread(const char* where) {
     Executor* executor = installedExecutor.load();
     if (executor != nullptr && !executor->runsOnThisThread()) {

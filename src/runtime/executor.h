@@ -3,7 +3,10 @@
 // Orvanta keeps all of its state on one thread. Everything that touches that
 // state runs as a function posted to the main executor, or as a task spawned on
 // it (see task.h). The application installs an executor backed by the Qt event
-// loop; tests install a manual one whose clock moves only when the test says so.
+// loop (runtime/qt/qt_executor.h); tests install a manual one whose clock moves
+// only when the test says so. Both keep their work in a TaskQueue, which fixes
+// the order: posted functions first, in posting order, then due timers by due
+// time, ties in posting order.
 //
 //   mainExecutor().post([weak] { if (auto self = weak.lock()) self->refresh(); });
 //   TimerId t = mainExecutor().postAfter(std::chrono::seconds(1), poll);
@@ -16,6 +19,7 @@
 #include <functional>
 
 #include "runtime/clock.h"
+#include "runtime/thread_checks.h"
 
 namespace orvanta {
 
@@ -45,13 +49,4 @@ void installMainExecutor(Executor* executor);
 Executor& mainExecutor();
 bool hasMainExecutor();
 
-// Debug-build check that the caller is on the user-interface thread.
-void assertOnMainThread(const char* where);
-
 }  // namespace orvanta
-
-#ifdef NDEBUG
-#define ORVANTA_ASSERT_MAIN_THREAD() ((void)0)
-#else
-#define ORVANTA_ASSERT_MAIN_THREAD() ::orvanta::assertOnMainThread(__func__)
-#endif

@@ -6,6 +6,7 @@
 namespace orvanta {
 
 Subscription ObservableBase::subscribe(std::function<void()> onChange) const {
+    ORVANTA_ASSERT_MAIN_THREAD_IN("Observable::subscribe");
     const std::uint64_t id = registry_->nextId++;
     registry_->observers.emplace(id, std::make_shared<std::function<void()>>(std::move(onChange)));
     return Subscription([weak = std::weak_ptr<Registry>(registry_), id] {
@@ -14,6 +15,7 @@ Subscription ObservableBase::subscribe(std::function<void()> onChange) const {
 }
 
 void ObservableBase::notify() const {
+    ORVANTA_ASSERT_MAIN_THREAD_IN("Observable::notify");
     // Copy first: an observer may subscribe or unsubscribe while we iterate.
     std::vector<std::pair<std::uint64_t, std::weak_ptr<std::function<void()>>>> snapshot;
     snapshot.reserve(registry_->observers.size());

@@ -5,7 +5,12 @@
 // differs from the old one (a NaN always differs; a type without == always
 // notifies); `setNotifyingAlways` notifies on every assignment, for the few
 // properties that must. Observers run synchronously, on the thread that set
-// the value, which for every Orvanta controller is the user-interface thread.
+// the value.
+//
+// Observables belong to the user-interface thread: set, subscribe and the
+// notification check it (thread_checks.h) and abort when called elsewhere
+// while a main executor is installed. Work finished on another thread posts
+// its result to the main executor and sets the value there.
 //
 //   Observable<bool> isScanning{false};
 //   Subscription s = isScanning.subscribe([&] { render(isScanning.get()); });
@@ -25,6 +30,7 @@
 #include <utility>
 
 #include "runtime/subscription.h"
+#include "runtime/thread_checks.h"
 
 namespace orvanta {
 
@@ -59,17 +65,22 @@ public:
 
     // Stores the value; notifies when it differs from the stored one.
     void set(T value) {
+        ORVANTA_ASSERT_MAIN_THREAD_IN("Observable::set");
         if (!differs(value_, value)) return;
         value_ = std::move(value);
         notify();
     }
     // Stores the value and notifies, changed or not.
     void setNotifyingAlways(T value) {
+        ORVANTA_ASSERT_MAIN_THREAD_IN("Observable::setNotifyingAlways");
         value_ = std::move(value);
         notify();
     }
     // Stores the value without telling anyone (initial values).
-    void setSilently(T value) { value_ = std::move(value); }
+    void setSilently(T value) {
+        ORVANTA_ASSERT_MAIN_THREAD_IN("Observable::setSilently");
+        value_ = std::move(value);
+    }
 
 private:
     static bool differs(const T& a, const T& b) {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "runtime/scoped_blocking_call.h"
+
 namespace orvanta {
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), worker_([this] { run(); }) {}
@@ -30,6 +32,7 @@ void SerialQueue::async(std::function<void()> job) {
 
 void SerialQueue::sync(const std::function<void()>& job) {
     if (isCurrent()) throw std::logic_error("SerialQueue::sync called on its own queue: " + label_);
+    ScopedBlockingCall blocking("SerialQueue::sync");
     std::promise<void> done;
     auto finished = done.get_future();
     async([&] {

@@ -31,7 +31,8 @@ public:
     // A job that throws is reported on standard error; the queue goes on with the next.
     void async(std::function<void()> job);
     // Runs `job` on the queue and waits for it. Must not be called from the queue itself.
-    // An exception thrown by the job is rethrown here.
+    // An exception thrown by the job is rethrown here. The wait is a blocking
+    // call (scoped_blocking_call.h): on the user-interface thread it needs an allowance.
     void sync(const std::function<void()>& job);
     bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
 

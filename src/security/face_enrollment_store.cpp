@@ -6,6 +6,7 @@
 
 #include "runtime/executor.h"
 #include "runtime/notification_hub.h"
+#include "runtime/scoped_blocking_call.h"
 #include "security/secure_credential_error.h"
 #include "security/secure_credential_manager.h"
 #include "security/secure_face_store.h"
@@ -14,6 +15,13 @@
 namespace orvanta {
 
 namespace {
+
+// Every write of the store is synchronous: its caller learns on return whether
+// the faces were written, and the list in memory changes only after a write.
+void writeFaceFile(const std::vector<FaceIdentity>& identities) {
+    ScopedAllowBlocking allow("the enrolled-face store's writes are synchronous");
+    SecureFaceStore::save(identities);
+}
 
 // The application's store once made; only resetSharedForTesting empties it again.
 std::shared_ptr<FaceEnrollmentStore>& sharedInstance() {
@@ -92,7 +100,7 @@ void FaceEnrollmentStore::reload() {
 void FaceEnrollmentStore::persist() {
     ORVANTA_ASSERT_MAIN_THREAD();
     if (!hasLoadedSuccessfully_.get()) throw FaceEnrollmentStoreError(FaceEnrollmentStoreError::Kind::storeUnreadable);
-    SecureFaceStore::save(identities_.get());
+    writeFaceFile(identities_.get());
 }
 
 std::optional<FaceIdentity> FaceEnrollmentStore::upsertIdentity(const std::optional<Uuid>& id,
@@ -124,7 +132,7 @@ std::optional<FaceIdentity> FaceEnrollmentStore::upsertIdentity(const std::optio
     }
     FaceIdentity result = *stored;
 
-    SecureFaceStore::save(updated);
+    writeFaceFile(updated);
     identities_.set(std::move(updated));
     return result;
 }

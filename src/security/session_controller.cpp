@@ -7,6 +7,7 @@
 #include "core/app_log.h"
 #include "runtime/background.h"
 #include "runtime/executor.h"
+#include "runtime/scoped_blocking_call.h"
 #include "security/keychain.h"
 #include "security/secure_credential_error.h"
 #include "security/secure_credential_manager.h"
@@ -16,13 +17,24 @@ namespace orvanta {
 SessionController::SessionController(AccessibilityTrust& accessibility, std::shared_ptr<FaceEnrollmentStore> store)
     : accessibility_(accessibility), store_(std::move(store)) {}
 
+namespace {
+
+// Whether a sealed password is stored. Creation and refresh set hasPassword
+// before they return, so the keyring is asked on this thread.
+bool passwordIsStored() {
+    ScopedAllowBlocking allow("creation and refresh report at once whether a password is stored");
+    return Keychain::exists(Keychain::encryptedPasswordAccount);
+}
+
+}  // namespace
+
 std::shared_ptr<SessionController> SessionController::create(AccessibilityTrust& accessibility,
                                                              std::shared_ptr<FaceEnrollmentStore> store) {
     ORVANTA_ASSERT_MAIN_THREAD();
     if (!store) store = FaceEnrollmentStore::shared();
     std::shared_ptr<SessionController> controller(new SessionController(accessibility, std::move(store)));
     controller->isUnlocked_.setSilently(SecureCredentialManager::isUnlocked());
-    controller->hasPassword_.setSilently(Keychain::exists(Keychain::encryptedPasswordAccount));
+    controller->hasPassword_.setSilently(passwordIsStored());
     controller->isAccessibilityTrusted_.setSilently(controller->accessibilityTrusted());
     controller->startAccessibilityPolling();
     return controller;
@@ -31,7 +43,7 @@ std::shared_ptr<SessionController> SessionController::create(AccessibilityTrust&
 void SessionController::refresh() {
     ORVANTA_ASSERT_MAIN_THREAD();
     isUnlocked_.set(SecureCredentialManager::isUnlocked());
-    hasPassword_.set(Keychain::exists(Keychain::encryptedPasswordAccount));
+    hasPassword_.set(passwordIsStored());
     refreshAccessibility();
 }
 
@@ -118,6 +130,10 @@ Task<bool> SessionController::savePasswordTask(std::weak_ptr<SessionController> 
     try {
         if (password.empty()) throw SecureCredentialError(SecureCredentialError::Kind::emptyPassword);
         const Bytes blob = SecureCredentialManager::encrypt(password);
+        // Stored on this thread, in turn with the controller's other actions:
+        // on a worker, a delete-all could run between the seal and the store,
+        // and the password would outlive it.
+        ScopedAllowBlocking allow("the password is stored in turn with the other actions of the controller");
         Keychain::save(Keychain::encryptedPasswordAccount, blob);
     } catch (const std::exception& error) {
         secureZero(password.data(), password.size());
@@ -131,6 +147,7 @@ Task<bool> SessionController::savePasswordTask(std::weak_ptr<SessionController> 
 
 void SessionController::deleteAllData() {
     ORVANTA_ASSERT_MAIN_THREAD();
+    ScopedAllowBlocking allow("deleting all data is synchronous: the panel reads the outcome right after the call");
     try {
         Keychain::deleteItem(Keychain::encryptedPasswordAccount);
         Keychain::deleteItem(Keychain::sessionKeyAccount);

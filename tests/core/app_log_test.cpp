@@ -4,6 +4,7 @@
 
 #include "core/app_log.h"
 #include "core/app_logger.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_app_paths.h"
 #include "support/fakes/fake_console.h"
 #include "support/fakes/fake_file_system.h"
@@ -20,6 +21,7 @@ TEST(AppLogTest, TheProcessLoggerWritesTheLogFileOfTheInstalledPaths) {
     env.appInfo.bundleId = "org.orvanta.Test";
     env.runtime.ui.setWallNow(Date::fromUnixSeconds(1767323045.678));
     const std::filesystem::path logDir = env.temporaryDirectory() / "state" / "Orvanta";
+    ScopedAllowBlocking allowFlush("the test waits for the log queue before it reads the file");
 
     EXPECT_EQ(AppLog::fileURL(), logDir / "orvanta.log");
     AppLog::log("app started version=1.2.3");
@@ -49,6 +51,7 @@ TEST(AppLogTest, AnInstalledLoggerTakesTheLines) {
     AppLogger logger("org.orvanta.Orvanta.log", fs, console, std::filesystem::path("/logs"));
     EXPECT_EQ(installAppLogger(&logger), nullptr);
     EXPECT_EQ(installedAppLogger(), &logger);
+    ScopedAllowBlocking allowFlush("the test waits for the log queue before it reads the file");
     env.runtime.ui.setWallNow(Date::fromUnixSeconds(1767225600.0));
 
     AppLog::log("trigger skipped: session locked");

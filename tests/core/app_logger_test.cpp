@@ -8,6 +8,7 @@
 
 #include "core/app_logger.h"
 #include "platform/linux/core/posix_file_system.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_console.h"
 #include "support/fakes/fake_file_system.h"
 #include "support/file_modes.h"
@@ -31,6 +32,9 @@ protected:
     AppLoggerTest() { runtime.ui.setWallNow(Date::fromUnixSeconds(1767323045.678)); }
 
     testing::TestRuntime runtime;
+    // The tests wait for the log queue (flush) on their own thread, which the runtime
+    // makes the user-interface thread.
+    ScopedAllowBlocking allowFlush{"the test waits for the log queue before it reads the file"};
     TemporaryDirectory temp;
     std::filesystem::path logDir = temp.path() / "state" / "Orvanta";
     std::filesystem::path logFile = logDir / "orvanta.log";

@@ -59,7 +59,7 @@ protected:
     // The store after a successful load of a face file holding `identities`.
     void loadStore(const std::vector<FaceIdentity>& identities) {
         openSession();
-        SecureFaceStore::save(identities);
+        allowBlocking([&] { SecureFaceStore::save(identities); });
         store->reload();
         runtime.ui.runUntilIdle();
         ASSERT_TRUE(store->hasLoadedSuccessfully().get());
@@ -241,7 +241,7 @@ TEST_F(EnrollmentCommitTest, AClosedSessionCommitsNothingAndSaysWhy) {
 
 TEST_F(EnrollmentCommitTest, AFaceFileThatFailedToLoadIsNotOverwritten) {
     openSession();
-    SecureFaceStore::save({identityNamed("나", 1)});
+    allowBlocking([] { SecureFaceStore::save({identityNamed("나", 1)}); });
     ReadFailingFileSystem failing(fileSystem());
     {
         ScopedPlatformServices unreadable(services().setFileSystem(failing));

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
 
 #include "runtime/observable.h"
+#include "support/test_runtime.h"
 
 namespace orvanta {
 namespace {
@@ -133,6 +135,61 @@ TEST(ObserveOnceTest, CancellingTheWatchBeforeAnyChangeMeansItNeverFires) {
     watch.reset();
     count.set(1);
     EXPECT_EQ(fired, 0);
+}
+
+class ObservableThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+
+    testing::TestRuntime runtime;  // makes this thread the user-interface thread
+};
+
+TEST_F(ObservableThreadTest, TheUserInterfaceThreadMaySetSubscribeAndBeNotified) {
+    Observable<int> value{0};
+    int calls = 0;
+    auto sub = value.subscribe([&] { ++calls; });
+    value.set(1);
+    value.setNotifyingAlways(1);
+    value.setSilently(2);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ObservableThreadTest, SettingFromAnotherThreadAborts) {
+    Observable<int> value{0};
+    EXPECT_DEATH(std::thread([&] { value.set(1); }).join(), "Observable::set called off the user-interface thread");
+    EXPECT_DEATH(std::thread([&] { value.setNotifyingAlways(1); }).join(),
+                 "Observable::setNotifyingAlways called off the user-interface thread");
+    EXPECT_DEATH(std::thread([&] { value.setSilently(1); }).join(),
+                 "Observable::setSilently called off the user-interface thread");
+}
+
+TEST_F(ObservableThreadTest, SubscribingFromAnotherThreadAborts) {
+    Observable<int> value{0};
+    EXPECT_DEATH(std::thread([&] { auto sub = value.subscribe([] {}); }).join(),
+                 "Observable::subscribe called off the user-interface thread");
+}
+
+// Reaches notify() without going through a setter's own check.
+class NotifyingFromAnywhere : public ObservableBase {
+public:
+    void fire() const { notify(); }
+};
+
+TEST_F(ObservableThreadTest, NotifyingFromAnotherThreadAborts) {
+    NotifyingFromAnywhere observable;
+    EXPECT_DEATH(std::thread([&] { observable.fire(); }).join(),
+                 "Observable::notify called off the user-interface thread");
+}
+
+TEST_F(ObservableThreadTest, BeforeAnExecutorIsInstalledAnyThreadMaySet) {
+    installMainExecutor(nullptr);
+    Observable<int> value{0};
+    std::thread([&] { value.set(1); }).join();
+    installMainExecutor(&runtime.ui);
+    EXPECT_EQ(value.get(), 1);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
     // A face file written directly, as an earlier run left it.
     void writeFaceFile(const std::vector<FaceIdentity>& identities, std::uint8_t keyFill = 0x42) {
         openSession(keyFill);
-        SecureFaceStore::save(identities);
+        allowBlocking([&] { SecureFaceStore::save(identities); });
         SecureCredentialManager::setSessionKey(std::nullopt);
         runtime.ui.runUntilIdle();
     }

@@ -2,6 +2,8 @@
 // the exists rule, protections and the error texts.
 #include "security/keychain.h"
 
+#include "runtime/scoped_blocking_call.h"
+
 #include <gtest/gtest.h>
 
 #include "build_facts.h"
@@ -20,6 +22,8 @@ std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()
 // The environment's in-memory keyring, and the presence check it asks.
 class KeychainTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
+    ScopedAllowBlocking allow{"the tests call the keyring straight from the user-interface thread"};
+
     std::vector<Op> ops() const {
         std::vector<Op> result;
         for (const auto& call : keychain.calls()) result.push_back(call.op);

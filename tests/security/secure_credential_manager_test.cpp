@@ -50,6 +50,9 @@ protected:
     int notifications = 0;
     std::vector<std::thread::id> postingThreads;
     Subscription subscription;
+    // The namespace may be called from any thread and its callers run it in
+    // the background; these tests call it on their own thread.
+    ScopedAllowBlocking allow{"the tests call the namespace directly, as its background callers do"};
 };
 
 TEST_F(SecureCredentialManagerTest, SealingEmptyPlaintextGivesA28ByteBlobThatOpensToNothing) {

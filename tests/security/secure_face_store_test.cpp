@@ -37,7 +37,11 @@ std::string errorText(F&& f) {
     return "(no error)";
 }
 
-class SecureFaceStoreTest : public testing::SecurityFixture {};
+class SecureFaceStoreTest : public testing::SecurityFixture {
+protected:
+    // The namespace may be called from any thread; these tests call it on their own thread.
+    ScopedAllowBlocking allow{"the tests call the namespace directly"};
+};
 
 TEST_F(SecureFaceStoreTest, TheFileLivesInTheDataFolderWhichItsFirstUseCreates) {
     EXPECT_FALSE(fs::exists(*paths.dataDir));

@@ -9,6 +9,7 @@
 
 #include "platform/core/file_system.h"
 #include "platform/core/platform_services.h"
+#include "runtime/scoped_blocking_call.h"
 #include "security/secure_credential_manager.h"
 #include "support/scoped_platform_services.h"
 #include "support/test_environment.h"
@@ -54,6 +55,16 @@ protected:
     void openSession(std::uint8_t fill = 0x42) { SecureCredentialManager::setSessionKey(testKey(fill)); }
 
     std::filesystem::path faceFile() const { return *paths.dataDir / "face-identities.enc"; }
+
+    // Runs `fn`, a blocking call into the keyring, the face file or the log,
+    // on the test's own thread, which the runtime makes the user-interface
+    // thread: for the test to stage what it starts from or to look at what
+    // the code under test left behind.
+    template <class F>
+    static decltype(auto) allowBlocking(F&& fn) {
+        ScopedAllowBlocking allow("the test stages or inspects stored data itself");
+        return std::forward<F>(fn)();
+    }
 
 private:
     static Options withRealFileSystem(Options options) {

@@ -204,7 +204,7 @@ TEST_F(SessionControllerOnThreadsTest, TheStoreReloadRacingThePromptEndsConsiste
     // and the store's reload and the action's resumption arrive in whichever
     // order the threads produce.
     openSession();
-    SecureFaceStore::save({identityNamed("나", 1)});
+    allowBlocking([] { SecureFaceStore::save({identityNamed("나", 1)}); });
     keychain.put("sessionKey", testKey(), ItemProtection::userPresence);
     SecureCredentialManager::setSessionKey(std::nullopt);
     auto session = makeController();
@@ -233,7 +233,7 @@ TEST_F(SessionControllerTest, SavingWhileClosedPromptsThenStores) {
     EXPECT_EQ(presence.calls(), 1u);
     EXPECT_TRUE(session->isUnlocked().get());
     EXPECT_TRUE(session->hasPassword().get());
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "correct horse");
     EXPECT_EQ(keychain.item("encryptedPassword")->protection, ItemProtection::whenUnlockedThisDeviceOnly);
 }
@@ -252,7 +252,7 @@ TEST_F(SessionControllerTest, BlanksAreStoredAsTyped) {
     openSession();
     auto session = makeController();
     EXPECT_EQ(run(session->savePassword(utf8("  "))), std::optional<bool>(true));
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "  ");
 }
 
@@ -270,7 +270,7 @@ TEST_F(SessionControllerTest, SavingTwiceLeavesOneItemWithTheSecondPassword) {
     run(session->savePassword(utf8("first")));
     run(session->savePassword(utf8("second")));
     EXPECT_EQ(keychain.itemCount(), 1u);
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "second");
 }
 
@@ -281,7 +281,7 @@ TEST_F(SessionControllerTest, AKeyringFailureWhileSavingKeepsThePreviousPassword
     keychain.script(Op::update, {-61});
     EXPECT_EQ(run(session->savePassword(utf8("second"))), std::optional<bool>(false));
     EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keyring error: OSStatus -61"));
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     EXPECT_EQ(std::string(loaded.begin(), loaded.end()), "first");
 }
 
@@ -352,7 +352,7 @@ TEST_F(SessionControllerTest, AFailureDeletingTheKeyLeavesTheKeyAndTheFaces) {
     store->upsertIdentity(std::nullopt, "나", {testing::sampleWith(0.5f)}, testing::StubEmbedder());
     // The password item goes (scripted answers change nothing, so it is removed
     // here first); then the key item's removal fails.
-    Keychain::deleteItem("encryptedPassword");
+    allowBlocking([] { Keychain::deleteItem("encryptedPassword"); });
     keychain.script(Op::remove, {KeychainStatus::success, -61});
     session->deleteAllData();
     EXPECT_EQ(session->errorMessage().get(), std::optional<std::string>("Keyring error: OSStatus -61"));
@@ -382,7 +382,7 @@ TEST_F(SessionControllerTest, AFullCycleLogsNothingSecret) {
     presence.queue(PresenceOutcome::cancelled);
     run(session->unlockSession());               // a cancelled unlock (logged)
     run(session->unlockSession());               // and a good one
-    const SecureBytes loaded = SecureCredentialManager::loadPassword();
+    const SecureBytes loaded = allowBlocking(SecureCredentialManager::loadPassword);
     ASSERT_EQ(std::string(loaded.begin(), loaded.end()), password);
     keychain.script(Op::remove, {-61});
     session->deleteAllData();                    // a failed deletion (logged)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/app_logger.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_console.h"
 #include "support/fakes/fake_file_system.h"
 
@@ -41,18 +42,23 @@ public:
     }
     // Everything echoed to standard output so far, time stamps and line feeds included.
     std::string consoleText() {
-        logger_.flush();
+        flush();
         return console_.text();
     }
     // The log file's whole content so far (empty before the first line).
     std::string fileText() {
-        logger_.flush();
+        flush();
         return fileSystem_.contents(logDirectory / LogFile::fileName).value_or("");
     }
 
     inline static const std::filesystem::path logDirectory{"/logs"};
 
 private:
+    void flush() {
+        ScopedAllowBlocking allow("the test waits for the log queue before it reads the lines");
+        logger_.flush();
+    }
+
     FakeFileSystem fileSystem_;
     FakeConsole console_;
     AppLogger logger_{"org.orvanta.Orvanta.test.log", fileSystem_, console_, logDirectory};

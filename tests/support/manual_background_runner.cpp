@@ -1,6 +1,9 @@
 // ManualBackgroundRunner: a queue of jobs the test runs by hand.
 #include "support/manual_background_runner.h"
 
+#include <exception>
+#include <thread>
+
 namespace orvanta::testing {
 
 void ManualBackgroundRunner::submit(std::function<void()> job) {
@@ -21,7 +24,17 @@ bool ManualBackgroundRunner::runNext() {
         job = std::move(jobs_.front());
         jobs_.pop_front();
     }
-    job();
+    // A thread of its own: the job must not run as the user-interface thread.
+    std::exception_ptr error;
+    std::thread([&job, &error] {
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        job = nullptr;  // whatever the job holds is released on its thread, too
+    }).join();
+    if (error) std::rethrow_exception(error);
     return true;
 }
 

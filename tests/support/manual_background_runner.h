@@ -3,8 +3,13 @@
 //   ManualBackgroundRunner background;
 //   installBackgroundRunner(&background);
 //   ...                       // a task awaits runInBackground(job)
-//   background.runNext();     // job runs on the test's thread; its continuation is posted
+//   background.runNext();     // the job runs, and is done when this returns; its continuation is posted
 //   ui.runUntilIdle();        // the task resumes
+//
+// Each job runs on a thread of its own while the test's thread waits for it,
+// so that it is off the user-interface thread as it would be in the
+// application: it may block (scoped_blocking_call.h) and may not touch
+// user-interface state.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +26,8 @@ public:
     void submit(std::function<void()> job) override;
 
     std::size_t pending() const;
-    // Runs the oldest queued job on the calling thread; false when none was queued.
+    // Runs the oldest queued job and waits for it; false when none was queued.
+    // An exception thrown by the job is rethrown here.
     bool runNext();
     // Runs jobs until none is queued (also those queued by the jobs themselves).
     std::size_t runAll();

@@ -5,6 +5,7 @@
 // clock forward, running timers in due order (ties in posting order) and what
 // they post along the way. Work may be posted from other threads; `runUntil`
 // waits (in real time, bounded) for such work when a test uses real threads.
+// The order itself is the runtime's TaskQueue, shared with the Qt executor.
 //
 //   ManualExecutor ui;
 //   installMainExecutor(&ui);
@@ -15,14 +16,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
-#include <tuple>
 
 #include "runtime/executor.h"
+#include "runtime/task_queue.h"
 
 namespace orvanta::testing {
 
@@ -56,18 +56,18 @@ public:
 
 private:
     bool runOne();
+    void setNow(ContinuousInstant instant);
+    void noteArrival();
 
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<std::function<void()>> posted_;
-    // (due, sequence) → (id, function)
-    std::map<std::tuple<Duration, std::uint64_t>, std::pair<TimerId, std::function<void()>>> timers_;
-    std::uint64_t sequence_ = 0;
-    TimerId nextTimer_ = 1;
-    Duration now_;
+    TaskQueue queue_;
+    mutable std::mutex clockMutex_;
+    ContinuousInstant now_;
     Date wallStart_;
-    Duration wallStartAt_;
-    std::thread::id owner_;
+    ContinuousInstant wallStartAt_;
+    std::mutex arrivalMutex_;
+    std::condition_variable arrived_;
+    std::uint64_t arrivals_ = 0;
+    const std::thread::id owner_;
 };
 
 }  // namespace orvanta::testing

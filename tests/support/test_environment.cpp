@@ -2,6 +2,8 @@
 // resetting every process-wide value around a test.
 #include "support/test_environment.h"
 
+#include "runtime/scoped_blocking_call.h"
+
 #include <stdexcept>
 
 #include "core/app_log.h"
@@ -54,6 +56,7 @@ TestEnvironment::TestEnvironment(Options options) : options_(options) {
 }
 
 TestEnvironment::~TestEnvironment() {
+    ScopedAllowBlocking allow("the environment writes out the test's log and stops its queues as it goes");
     if (pool_) {
         pool_.reset();  // finishes the jobs already handed to it
         installBackgroundRunner(&runtime.background);

@@ -107,8 +107,8 @@ public:
     virtual bool canAddOutput(const std::shared_ptr<CaptureVideoOutput>& output) const = 0;
     virtual void addOutput(std::shared_ptr<CaptureVideoOutput> output) = 0;
 
-    // Both block until the camera has started or stopped; never call them on the
-    // user-interface thread.
+    // Both block until the camera has started or stopped (blocking calls,
+    // runtime/scoped_blocking_call.h); never call them on the user-interface thread.
     virtual void startRunning() = 0;
     virtual void stopRunning() = 0;
     virtual bool isRunning() const = 0;

@@ -41,7 +41,8 @@ class CaptureSystem {
 public:
     virtual ~CaptureSystem() = default;
 
-    // Any thread.
+    // Any thread. This and the two device look-ups below are blocking calls
+    // (runtime/scoped_blocking_call.h): the Linux backend opens the video nodes to answer.
     virtual CaptureAuthorizationStatus authorizationStatus() = 0;
     // Asks the user for access; `completion` gets the answer, on any thread.
     virtual void requestAccess(std::function<void(bool granted)> completion) = 0;
@@ -52,6 +53,7 @@ public:
     virtual std::shared_ptr<CaptureDevice> defaultVideoDevice() = 0;
 
     // Opens `device` for capture; throws CaptureError when it cannot be opened.
+    // A blocking call (runtime/scoped_blocking_call.h).
     virtual std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device) = 0;
 
     // A new, unconfigured session.

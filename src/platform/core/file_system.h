@@ -63,7 +63,7 @@ public:
     // Replaces the file's content in one step: the new bytes go to a temporary file
     // in the same folder, which is flushed to disk and renamed over `path`. Throws
     // FileSystemError (the folder missing, no space, no permission); the old file
-    // is then untouched.
+    // is then untouched. A blocking call (runtime/scoped_blocking_call.h).
     virtual void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
     // Removes the file at `path`; true when one was removed.
     virtual bool remove(const std::filesystem::path& path) = 0;

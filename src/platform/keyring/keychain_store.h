@@ -16,7 +16,8 @@
 //
 // Every operation is synchronous and may run on any thread. A read with a
 // presence reason of an item protected by user presence blocks its thread
-// until the user has answered.
+// until the user has answered. Every item operation is a blocking call
+// (runtime/scoped_blocking_call.h): on the user-interface thread it needs an allowance.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,8 @@
 // Before the session key leaves the keyring, the user confirms with their
 // account password (or whatever the system's authentication stack offers,
 // such as a fingerprint reader). The call blocks the calling thread until the
-// user has answered, so it is only ever made from a background thread. The
+// user has answered, so it is only ever made from a background thread (it is a
+// blocking call, runtime/scoped_blocking_call.h). The
 // Linux backend runs a PAM conversation with the service "orvanta"; tests use
 // a fake with scripted answers.
 //

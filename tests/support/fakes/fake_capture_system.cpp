@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "runtime/scoped_blocking_call.h"
+
 namespace orvanta::testing {
 
 bool FakeCaptureDevice::lockForConfiguration() {
@@ -45,11 +47,13 @@ bool FakeCaptureSession::canAddOutput(const std::shared_ptr<CaptureVideoOutput>&
 void FakeCaptureSession::addOutput(std::shared_ptr<CaptureVideoOutput> added) { output = std::move(added); }
 
 void FakeCaptureSession::startRunning() {
+    ScopedBlockingCall blocking("camera: start");
     ++startCount;
     running_ = true;
 }
 
 void FakeCaptureSession::stopRunning() {
+    ScopedBlockingCall blocking("camera: stop");
     ++stopCount;
     running_ = false;
 }
@@ -64,12 +68,14 @@ void FakeCaptureSession::emit(CaptureSample sample) {
 }
 
 void FakeCaptureSession::drainQueue() {
+    ScopedAllowBlocking allow("the test waits for the session queue to catch up");
     if (output && output->sampleBufferCallbackQueue() != nullptr) output->sampleBufferCallbackQueue()->sync([] {});
 }
 
 FakeCaptureSystem::FakeCaptureSystem() : frontCamera(std::make_shared<FakeCaptureDevice>("front")) {}
 
 CaptureAuthorizationStatus FakeCaptureSystem::authorizationStatus() {
+    ScopedBlockingCall blocking("camera: authorisation status");
     ++statusQueries;
     return status;
 }
@@ -91,6 +97,7 @@ void FakeCaptureSystem::answerAccessRequest(bool granted) {
 }
 
 std::shared_ptr<CaptureInput> FakeCaptureSystem::openInput(const std::shared_ptr<CaptureDevice>& device) {
+    ScopedBlockingCall blocking("camera: open");
     openedDevices.push_back(device->uniqueId());
     if (openInputFails) throw CaptureError("device busy");
     return std::make_shared<FakeCaptureInput>(device);

@@ -1,5 +1,8 @@
 // A scriptable CaptureSystem for tests: authorisation answers, devices, input
-// failures, the presets a session accepts, and samples pushed by hand.
+// failures, the presets a session accepts, and samples pushed by hand. Asking
+// for the authorisation or a device, opening an input and starting or stopping
+// the session are blocking calls, as in the real backend (which opens the
+// video nodes to answer).
 //
 //   FakeCaptureSystem capture;
 //   capture.status = CaptureAuthorizationStatus::authorized;
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/capture/capture_system.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::testing {
 
@@ -104,8 +108,14 @@ public:
 
     CaptureAuthorizationStatus authorizationStatus() override;
     void requestAccess(std::function<void(bool granted)> completion) override;
-    std::shared_ptr<CaptureDevice> defaultFrontCamera() override { return frontCamera; }
-    std::shared_ptr<CaptureDevice> defaultVideoDevice() override { return anyCamera; }
+    std::shared_ptr<CaptureDevice> defaultFrontCamera() override {
+        ScopedBlockingCall blocking("camera: look for the front camera");
+        return frontCamera;
+    }
+    std::shared_ptr<CaptureDevice> defaultVideoDevice() override {
+        ScopedBlockingCall blocking("camera: look for a camera");
+        return anyCamera;
+    }
     std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device) override;
     std::shared_ptr<CaptureSession> makeSession() override { return session; }
 

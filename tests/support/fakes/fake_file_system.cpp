@@ -1,6 +1,8 @@
 // FakeFileSystem: folders and files in maps, attached handles, scripted failures.
 #include "support/fakes/fake_file_system.h"
 
+#include "runtime/scoped_blocking_call.h"
+
 namespace orvanta::testing {
 
 namespace {
@@ -88,6 +90,7 @@ Bytes FakeFileSystem::read(const std::filesystem::path& path) const {
 }
 
 void FakeFileSystem::writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    ScopedBlockingCall blocking("atomic file write");  // the real one flushes to disk
     if (failAtomicWrite) throw FileSystemError("cannot write " + path.string() + ": No space left on device");
     std::lock_guard lock(state_->mutex);
     if (!parentExists(path)) throw FileSystemError("cannot write " + path.string() + ": No such file or directory");

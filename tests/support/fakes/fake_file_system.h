@@ -3,6 +3,7 @@
 // Files live in folders that must exist first, as on disk. An AppendFile stays
 // attached to the file it opened, as a descriptor stays attached to its inode:
 // after `remove`, its writes go on into the removed file, not a new one.
+// writeAtomically is a blocking call, as the real one's fsync is.
 //
 //   FakeFileSystem fs;
 //   fs.failCreateFile = true;                 // the log cannot create its file

@@ -2,6 +2,7 @@
 #include "support/fakes/fake_keychain_store.h"
 
 #include "build_facts.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::testing {
 
@@ -17,6 +18,7 @@ std::optional<OSStatus> FakeKeychainStore::scripted(Op op) {
 
 KeychainCopyResult FakeKeychainStore::copyMatching(const KeychainItemRef& item, bool returnData,
                                                    const std::optional<std::string>& presenceReason) {
+    ScopedBlockingCall blocking("keyring: read an item");
     ItemProtection protection;
     {
         std::lock_guard lock(mutex_);
@@ -40,6 +42,7 @@ KeychainCopyResult FakeKeychainStore::copyMatching(const KeychainItemRef& item, 
 }
 
 OSStatus FakeKeychainStore::update(const KeychainItemRef& item, std::span<const std::uint8_t> value) {
+    ScopedBlockingCall blocking("keyring: update an item");
     std::lock_guard lock(mutex_);
     calls_.push_back(Call{Op::update, item.account, false, std::nullopt, std::nullopt});
     if (auto status = scripted(Op::update)) return *status;
@@ -51,6 +54,7 @@ OSStatus FakeKeychainStore::update(const KeychainItemRef& item, std::span<const 
 
 OSStatus FakeKeychainStore::add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
                                 ItemProtection protection) {
+    ScopedBlockingCall blocking("keyring: add an item");
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
@@ -66,6 +70,7 @@ OSStatus FakeKeychainStore::add(const KeychainItemRef& item, std::span<const std
 }
 
 OSStatus FakeKeychainStore::remove(const KeychainItemRef& item) {
+    ScopedBlockingCall blocking("keyring: remove an item");
     std::lock_guard lock(mutex_);
     calls_.push_back(Call{Op::remove, item.account, false, std::nullopt, std::nullopt});
     if (auto status = scripted(Op::remove)) return *status;

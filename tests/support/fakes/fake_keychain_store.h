@@ -6,6 +6,7 @@
 // (returned without touching the items), give statuses a message, make the
 // access control fail, and run code just before an add (to stage a race).
 // Reads with a reason of a user-presence item ask the given authenticator.
+// Like the real keyring, every item operation is a blocking call.
 //
 //   FakeKeychainStore keychain(&presence);
 //   keychain.script(FakeKeychainStore::Op::copy, {-25308});   // exists() sees "interaction not allowed"

@@ -2,7 +2,7 @@
 //
 // Answers `confirmed` unless a test queued other outcomes. `hold()` makes the
 // next confirmation block its (background) thread until `release()`, so a test
-// can act while the "prompt" is open.
+// can act while the "prompt" is open. Like the real one, a confirmation is a blocking call.
 //
 //   FakePresenceAuthenticator presence;
 //   presence.queue(PresenceOutcome::cancelled);
@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "platform/keyring/presence_authenticator.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::testing {
 
 class FakePresenceAuthenticator final : public PresenceAuthenticator {
 public:
     PresenceOutcome confirmUser(const std::string& reason) override {
+        ScopedBlockingCall blocking("presence confirmation");
         std::unique_lock lock(mutex_);
         reasons_.push_back(reason);
         waiting_ = true;

@@ -10,9 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/update/update_framework.h"
-#include "runtime/observable.h"
+#include "runtime/locked_value.h"
+#include "runtime/notification_hub.h"
 
 namespace orvanta::testing {
 
@@ -36,13 +38,16 @@ public:
     }
     bool canCheckForUpdates() const override { return canCheck_.get(); }
     Subscription observeCanCheckForUpdates(std::function<void()> onChange) override {
-        return canCheck_.subscribe(std::move(onChange));
+        return changes_.observe(changeName, std::move(onChange));
     }
     void checkForUpdates() override { ++userChecks; }
     bool automaticallyChecksForUpdates() const override { return automaticChecks; }
 
-    // Changes the flag and tells the observers, on the calling thread.
-    void setCanCheck(bool value) { canCheck_.set(value); }
+    // Changes the flag and, when it changed, tells the observers, on the calling thread (any thread).
+    void setCanCheck(bool value) {
+        const bool changed = canCheck_.withLock([value](bool& stored) { return std::exchange(stored, value) != value; });
+        if (changed) changes_.post(changeName);
+    }
 
     UpdaterDelegate* policy;
     UpdateUserDriverDelegate* presentation;
@@ -52,7 +57,11 @@ public:
     std::function<void()> onStart;  // runs inside startUpdater
 
 private:
-    Observable<bool> canCheck_{false};
+    // The flag may change on any thread, so it is not an Observable (those
+    // belong to the user-interface thread).
+    static constexpr const char* changeName = "canCheckForUpdates";
+    LockedValue<bool> canCheck_{false};
+    NotificationHub changes_;
 };
 
 }  // namespace orvanta::testing

@@ -8,6 +8,7 @@
 
 #include "platform/capture/capture_system.h"
 #include "platform/linux/capture/frame_rate_limiter.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::linux_capture {
 
@@ -115,6 +116,7 @@ void LinuxCaptureSession::applyPresetLocked() {
 }
 
 void LinuxCaptureSession::startRunning() {
+    ScopedBlockingCall blocking("camera: start");
     std::lock_guard lock(mutex_);
     if (running_) return;
     running_ = true;
@@ -134,6 +136,7 @@ void LinuxCaptureSession::startRunning() {
 }
 
 void LinuxCaptureSession::stopRunning() {
+    ScopedBlockingCall blocking("camera: stop");
     std::lock_guard lock(mutex_);
     stopLocked();
 }

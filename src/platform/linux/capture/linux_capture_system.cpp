@@ -3,6 +3,7 @@
 
 #include "platform/linux/capture/linux_capture_session.h"
 #include "platform/linux/capture/v4l2_device.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::linux_capture {
 
@@ -34,6 +35,7 @@ std::shared_ptr<CaptureDevice> LinuxCaptureSystem::cameraNode(bool builtInOnly) 
 }
 
 std::shared_ptr<CaptureInput> LinuxCaptureSystem::openInput(const std::shared_ptr<CaptureDevice>& device) {
+    ScopedBlockingCall blocking("camera: open");
     auto source = std::dynamic_pointer_cast<SourceDevice>(device);
     if (!source) throw CaptureError("not a device of this capture system");
     source->open();

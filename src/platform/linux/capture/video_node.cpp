@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "runtime/scoped_blocking_call.h"
+
 namespace orvanta::linux_capture {
 
 namespace {
@@ -68,6 +70,7 @@ bool isBuiltInNode(const std::filesystem::path& sysfsDir, const std::string& nod
 }
 
 std::vector<VideoNodeProbe> probeVideoNodes(const V4l2Paths& paths) {
+    ScopedBlockingCall blocking("camera: open the video nodes to probe them");
     std::vector<VideoNodeProbe> probes;
     for (const std::string& name : videoNodeNames(paths.devDir)) {
         VideoNodeProbe probe;

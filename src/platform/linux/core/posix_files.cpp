@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/file_system.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::posix {
 
@@ -102,6 +103,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    ScopedBlockingCall blocking("atomic file write (fsync)");
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());

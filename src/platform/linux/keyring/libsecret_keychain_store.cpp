@@ -9,6 +9,7 @@
 
 #include "build_facts.h"
 #include "platform/linux/keyring/keyring_status.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -147,6 +148,7 @@ const char* LibsecretKeychainStore::protectionAttribute(ItemProtection protectio
 
 KeychainCopyResult LibsecretKeychainStore::copyMatching(const KeychainItemRef& item, bool returnData,
                                                         const std::optional<std::string>& presenceReason) {
+    ScopedBlockingCall blocking("libsecret: read an item");
     Connection connection = connect();
     if (!connection.service) return {connection.status, std::nullopt};
     Search search = findItem(connection.service.get(), item);
@@ -179,6 +181,7 @@ KeychainCopyResult LibsecretKeychainStore::copyMatching(const KeychainItemRef& i
 }
 
 OSStatus LibsecretKeychainStore::update(const KeychainItemRef& item, std::span<const std::uint8_t> value) {
+    ScopedBlockingCall blocking("libsecret: update an item");
     Connection connection = connect();
     if (!connection.service) return connection.status;
     Search search = findItem(connection.service.get(), item);
@@ -194,6 +197,7 @@ OSStatus LibsecretKeychainStore::update(const KeychainItemRef& item, std::span<c
 
 OSStatus LibsecretKeychainStore::add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
                                      ItemProtection protection) {
+    ScopedBlockingCall blocking("libsecret: add an item");
     Connection connection = connect();
     if (!connection.service) return connection.status;
     Search search = findItem(connection.service.get(), item);
@@ -213,6 +217,7 @@ OSStatus LibsecretKeychainStore::add(const KeychainItemRef& item, std::span<cons
 }
 
 OSStatus LibsecretKeychainStore::remove(const KeychainItemRef& item) {
+    ScopedBlockingCall blocking("libsecret: remove an item");
     Connection connection = connect();
     if (!connection.service) return connection.status;
     Search search = findItems(connection.service.get(), item, true);

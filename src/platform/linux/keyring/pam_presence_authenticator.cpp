@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/scoped_blocking_call.h"
+
 namespace orvanta {
 
 namespace {
@@ -149,6 +151,7 @@ PamPresenceAuthenticator::PamPresenceAuthenticator(PamPresenceConfig config, Pre
     : config_(std::move(config)), prompt_(std::move(prompt)), message_(std::move(message)) {}
 
 PresenceOutcome PamPresenceAuthenticator::confirmUser(const std::string& reason) {
+    ScopedBlockingCall blocking("pam_authenticate");
     const std::optional<std::string> user = config_.user ? config_.user : currentUserName();
     if (!user) return PresenceOutcome::failed;
 

@@ -16,6 +16,7 @@
 #include "platform/linux/capture/linux_capture_system.h"
 #include "platform/linux/capture/v4l2_device.h"
 #include "platform/linux/capture/video_node.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
 
@@ -234,9 +235,12 @@ TEST(LinuxCaptureSystemTest, AMachineWithoutCamerasHasNoDeviceToOffer) {
     TemporaryDirectory dev;
     writeFile(dev.path() / "video0", "");
     LinuxCaptureSystem capture(V4l2Paths{dev.path(), dev.path()});
-    EXPECT_EQ(capture.authorizationStatus(), CaptureAuthorizationStatus::authorized);
-    EXPECT_EQ(capture.defaultFrontCamera(), nullptr);
-    EXPECT_EQ(capture.defaultVideoDevice(), nullptr);
+    {
+        ScopedAllowBlocking allow("the test asks the backend itself, on the user-interface thread");
+        EXPECT_EQ(capture.authorizationStatus(), CaptureAuthorizationStatus::authorized);
+        EXPECT_EQ(capture.defaultFrontCamera(), nullptr);
+        EXPECT_EQ(capture.defaultVideoDevice(), nullptr);
+    }
 
     auto camera = CameraManager::create(capture);
     spawn(camera->start(1));
@@ -297,6 +301,20 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"gray", {cv::Mat(8, 10, CV_8UC1, cv::Scalar(9)), PixelFormat::gray8}, {9, 9, 9, 255}},
         ConversionCase{"bgra", {cv::Mat(8, 10, CV_8UC4, cv::Scalar(4, 5, 6, 255)), PixelFormat::bgra32}, {4, 5, 6, 255}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(LinuxCaptureSystemTest, ProbingOpeningStartingAndStoppingAreBlockingCalls) {
+    if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TemporaryDirectory dev;
+    LinuxCaptureSystem capture(V4l2Paths{dev.path(), dev.path()});
+    LinuxCaptureSession session;
+    orvanta::testing::TestRuntime runtime;  // this thread is now the user-interface thread
+    EXPECT_DEATH(capture.authorizationStatus(), "blocking call \\(camera: open the video nodes to probe them\\)");
+    EXPECT_DEATH(capture.defaultFrontCamera(), "blocking call \\(camera: open the video nodes to probe them\\)");
+    EXPECT_DEATH(capture.openInput(nullptr), "blocking call \\(camera: open\\)");
+    EXPECT_DEATH(session.startRunning(), "blocking call \\(camera: start\\)");
+    EXPECT_DEATH(session.stopRunning(), "blocking call \\(camera: stop\\)");
+}
 
 }  // namespace
 }  // namespace orvanta::linux_capture

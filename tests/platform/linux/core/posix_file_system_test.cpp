@@ -5,9 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include <thread>
+
 #include "platform/linux/core/posix_file_system.h"
 #include "support/file_modes.h"
 #include "support/temporary_directory.h"
+#include "support/test_runtime.h"
 
 namespace orvanta {
 namespace {
@@ -188,6 +191,16 @@ TEST_F(PosixFileSystemTest, RemoveSaysWhetherAFileWent) {
     EXPECT_TRUE(fs.remove(file));
     EXPECT_FALSE(fs.exists(file));
     EXPECT_FALSE(fs.remove(file));
+}
+
+TEST_F(PosixFileSystemTest, TheAtomicWriteIsABlockingCall) {
+    if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::TestRuntime runtime;  // this thread is now the user-interface thread
+    const auto file = temp.path() / "settings.json";
+    EXPECT_DEATH(fs.writeAtomically(file, bytesOf("{}")), "blocking call \\(atomic file write \\(fsync\\)\\)");
+    std::thread([&] { fs.writeAtomically(file, bytesOf("{}")); }).join();  // elsewhere it may block
+    EXPECT_EQ(readText(file), "{}");
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "build_facts.h"
 #include "keyring_items.h"
 #include "platform/linux/core/openssl_crypto.h"
 #include "security/keychain.h"
 #include "security/secure_credential_manager.h"
 #include "support/scoped_platform_services.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/test_environment.h"
 
 namespace orvanta {
@@ -29,6 +32,10 @@ class LibsecretKeychainStoreTest : protected testing::TestEnvironment, public ::
 protected:
     LibsecretKeychainStoreTest() : TestEnvironment(Options{.realFileSystem = true}) {}
 
+    // The tests call the backend straight from the user-interface thread.
+    std::unique_ptr<ScopedAllowBlocking> allowance =
+        std::make_unique<ScopedAllowBlocking>("the test calls the keyring backend directly");
+
     void SetUp() override {
         store.remove(sessionKeyItem);
         store.remove(passwordItem);
@@ -42,6 +49,19 @@ protected:
     OpenSslCrypto realCrypto;
     testing::ScopedPlatformServices realKeyring{services().setKeychain(store).setCrypto(realCrypto)};
 };
+
+TEST_F(LibsecretKeychainStoreTest, EveryItemOperationIsABlockingCall) {
+    if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    allowance.reset();  // this thread is the environment's user-interface thread
+    const std::vector<std::uint8_t> value = bytes("x");
+    EXPECT_DEATH(store.copyMatching(passwordItem, true, std::nullopt), "blocking call \\(libsecret: read an item\\)");
+    EXPECT_DEATH(store.update(passwordItem, value), "blocking call \\(libsecret: update an item\\)");
+    EXPECT_DEATH(store.add(passwordItem, value, ItemProtection::whenUnlockedThisDeviceOnly),
+                 "blocking call \\(libsecret: add an item\\)");
+    EXPECT_DEATH(store.remove(passwordItem), "blocking call \\(libsecret: remove an item\\)");
+    allowance = std::make_unique<ScopedAllowBlocking>("the test calls the keyring backend directly");
+}
 
 TEST_F(LibsecretKeychainStoreTest, MissingItem) {
     EXPECT_EQ(store.copyMatching(passwordItem, false, std::nullopt).status, KeychainStatus::itemNotFound);

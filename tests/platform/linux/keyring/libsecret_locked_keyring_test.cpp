@@ -41,6 +41,7 @@ protected:
 };
 
 TEST_F(LockedKeyringTest, ALockedItemIsNotReportedAsGone) {
+    ScopedAllowBlocking allow("the test calls the keyring itself, on the user-interface thread");
     EXPECT_EQ(realStore.remove(passwordItem), KeychainStatus::interactionNotAllowed);
     try {
         Keychain::deleteItem(Keychain::encryptedPasswordAccount);

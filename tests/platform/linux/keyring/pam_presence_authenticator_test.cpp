@@ -12,6 +12,9 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
+
+#include "support/test_runtime.h"
 
 namespace orvanta {
 namespace {
@@ -229,6 +232,18 @@ TEST_F(PamUnixTest, AnAnswerWithANulByteIsRefused) {
 TEST_F(PamUnixTest, AnEmptyPasswordFails) {
     answers.emplace_back(std::string());
     EXPECT_EQ(authenticator(user).confirmUser("reason"), PresenceOutcome::failed);
+}
+
+TEST_F(PamPresenceTest, TheConversationIsABlockingCall) {
+    if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    writeService("auth required pam_permit.so\naccount required pam_permit.so\n");
+    PamPresenceAuthenticator presence = authenticator();
+    testing::TestRuntime runtime;  // this thread is now the user-interface thread
+    EXPECT_DEATH(presence.confirmUser("reason"), "blocking call \\(pam_authenticate\\)");
+    PresenceOutcome outcome = PresenceOutcome::failed;
+    std::thread([&] { outcome = presence.confirmUser("reason"); }).join();
+    EXPECT_EQ(outcome, PresenceOutcome::confirmed);
 }
 
 }  // namespace
