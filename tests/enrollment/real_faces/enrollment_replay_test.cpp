@@ -10,7 +10,7 @@
 // the face (nose, mouth, inner eyes) is pushed sideways while its outline
 // stays, as when a head turns, by a known fraction of the face's width. The
 // first test measures with the analyzer that this reads as a head turn and
-// which way; the replay test then plays twenty still frontal frames followed
+// which way; the replay test then plays thirty still frontal frames followed
 // by a growing turn and checks that the baseline is taken and that the ring
 // fills on the side the head turned to.
 //
@@ -56,7 +56,7 @@ namespace {
 using Phase = EnrollmentController::Phase;
 using namespace std::chrono_literals;
 
-constexpr int frontalFrames = 20;
+constexpr int frontalFrames = 30;
 // The turn, as fractions of the face's half-width the middle of the face moves by; each held for two frames.
 constexpr double turnSteps[] = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3};
 constexpr int framesPerTurnStep = 2;
