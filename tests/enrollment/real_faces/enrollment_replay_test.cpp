@@ -42,13 +42,12 @@
 #include "platform/linux/model/opencv_model_runtime.h"
 #include "platform/linux/vision/dlib_face_analyzer.h"
 #include "recognition/sface_embedder.h"
-#include "support/captured_log.h"
 #include "support/fakes/fake_app_paths.h"
 #include "support/fakes/fake_haptics.h"
 #include "support/photo_fixtures.h"
 #include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta::testing {
 namespace {
@@ -77,12 +76,6 @@ struct RealAnalysis {
 };
 
 RealAnalysis* realAnalysis = nullptr;
-
-PlatformServices servicesWith(FaceAnalyzer& analyzer) {
-    PlatformServices services;
-    services.faceAnalyzer = &analyzer;
-    return services;
-}
 
 // A still frontal frame of the webcam clip at the camera's 640 × 480.
 cv::Mat frontalFrame() {
@@ -117,7 +110,7 @@ EnrollmentFrameAnalysis analyse(const cv::Mat& pixels) {
                                               *realAnalysis->pipeline, true);
 }
 
-class RealEnrollmentTest : public ::testing::Test {
+class RealEnrollmentTest : protected TestEnvironment, public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (std::filesystem::exists(ORVANTA_STANDIN_RECOGNITION_MODEL)) realAnalysis = new RealAnalysis;
@@ -129,7 +122,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(realAnalysis, nullptr) << "the stand-in recognition model " << ORVANTA_STANDIN_RECOGNITION_MODEL
                                          << " is missing: run scripts/setup (it fetches the network) and build again";
-        services.emplace(servicesWith(realAnalysis->analyzer));
+        realAnalyzer.emplace(services().setFaceAnalyzer(realAnalysis->analyzer));
         frontal = frontalFrame();
         const EnrollmentFrameAnalysis analysis = analyse(frontal);
         ASSERT_TRUE(analysis.face && analysis.pose);
@@ -137,9 +130,7 @@ protected:
         frontalPose = *analysis.pose;
     }
 
-    TestRuntime runtime;
-    CapturedLog log;
-    std::optional<ScopedPlatformServices> services;
+    std::optional<ScopedPlatformServices> realAnalyzer;
     cv::Mat frontal;
     PixelRect face;
     FaceMeasure frontalPose;
