@@ -18,13 +18,16 @@
 //   AccessibilityTrust   KeystrokeInjector
 //   KeyboardEventPoster  KeystrokeInjector
 //   LoginItemService     setLoginItemEnabled
+//   LockScreenLayer      LockScreenLayer::shared (the scan indicator, the flash)
 //
 // main() installs one set with the real Linux backends; tests install theirs
 // (a TestEnvironment in tests/support installs a full set of fakes). Each
 // accessor returns the seam, or fails with std::logic_error naming it when the
-// installed set has none: a wiring mistake, never a runtime condition. The one
-// exception is the keyboard backend, which a machine may lack (neither uinput
-// nor XTEST usable): `keyboardIfAvailable` answers nullptr then.
+// installed set has none: a wiring mistake, never a runtime condition. The
+// exceptions are the keyboard backend, which a machine may lack (neither
+// uinput nor XTEST usable): `keyboardIfAvailable` answers nullptr then; and
+// the lock-screen layer, which Linux never has: `lockScreenLayerIfAvailable`
+// answers nullptr there.
 //
 //   PlatformServices services;
 //   services.setCrypto(openSslCrypto).setFileSystem(posixFileSystem);
@@ -46,6 +49,7 @@ class FaceAnalyzer;
 class FileSystem;
 class KeyboardEventPoster;
 class KeychainStore;
+class LockScreenLayer;
 class LoginItemService;
 
 class PlatformServices {
@@ -63,6 +67,7 @@ public:
     KeyboardEventPoster& keyboard() const;
     KeyboardEventPoster* keyboardIfAvailable() const;
     LoginItemService& loginItems() const;
+    LockScreenLayer* lockScreenLayerIfAvailable() const;
 
     // Each seam must outlive the installation of the set it was put into.
     PlatformServices& setDefaults(DefaultsStore& seam);
@@ -78,6 +83,8 @@ public:
     // nullptr: no keyboard backend could be set up on this machine.
     PlatformServices& setKeyboard(KeyboardEventPoster* seam);
     PlatformServices& setLoginItems(LoginItemService& seam);
+    // nullptr (the default, and always on Linux): no window can be shown over the lock screen.
+    PlatformServices& setLockScreenLayer(LockScreenLayer* seam);
 
 private:
     DefaultsStore* defaults_ = nullptr;
@@ -92,6 +99,7 @@ private:
     AccessibilityTrust* accessibility_ = nullptr;
     KeyboardEventPoster* keyboard_ = nullptr;
     LoginItemService* loginItems_ = nullptr;
+    LockScreenLayer* lockScreenLayer_ = nullptr;
 };
 
 // Replaces the installed services (a copy is kept); returns the previous ones.
