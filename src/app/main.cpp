@@ -39,10 +39,10 @@ int main() {
         "  log file:      " + describe(AppLog::fileURL()) + "\n" +
         "  settings file: " + describe(core.paths().defaultsFile()) + "\n" +
         "  data folder:   " + describe(core.paths().dataDirectory()) + "\n" +
-        "Camera capture, face recognition, liveness checks and the sealed keyring\n"
-        "storage are built, but the tray application that joins them, lock-screen\n"
-        "watching and password typing are not built yet, so Orvanta\n"
-        "cannot unlock anything and exits now.\n";
+        "Camera capture, face recognition, liveness checks, the sealed keyring\n"
+        "storage, lock-screen watching and password typing are built, but the tray\n"
+        "application that joins them is not built yet, so Orvanta cannot unlock\n"
+        "anything and exits now.\n";
     services.console().write(text);
     return 0;
 }
