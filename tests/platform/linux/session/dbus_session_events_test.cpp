@@ -318,6 +318,20 @@ TEST_F(DBusSessionEventsTest, WithoutLogindTheFreedesktopScreenSaverLocks) {
     EXPECT_EQ(log, (std::vector<SessionEvent>{E::screenLocked, E::screenUnlocked}));
 }
 
+TEST_F(DBusSessionEventsTest, AScreenSaverThatDoesNotAnswerInTimeReadsAsNotLocked) {
+    screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+    screenSaverInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+    screenSaver = std::make_unique<DBusMock>(
+        Bus::session, QStringList{screenSaverInterface, screenSaverPath, screenSaverInterface}, screenSaverInterface);
+    screenSaver->call(screenSaverPath, DBusMock::mockInterface, "AddMethod",
+                      {screenSaverInterface, "GetActive", "", "b", "time.sleep(0.5); ret = True"});
+    DBusSessionEventsConfig config;
+    config.callTimeout = 50ms;
+    auto backend = makeBackend(config);
+    ASSERT_EQ(backend->lockSource(), LockSource::freedesktopScreenSaver);
+    EXPECT_FALSE(backend->isScreenLocked());  // it would say locked, but too late
+}
+
 TEST_F(DBusSessionEventsTest, DisplaysComingBackOnAreOneScreensWoke) {
     startLogind();
     startMutter(3);
