@@ -10,6 +10,7 @@ namespace orvanta {
 SessionEventHandlers::SessionEventHandlers() : lists_(std::make_shared<Lists>()) {}
 
 Subscription SessionEventHandlers::subscribe(SessionEvent event, std::function<void()> handler) {
+    ORVANTA_ASSERT_MAIN_THREAD();
     const std::uint64_t id = lists_->nextId++;
     lists_->byEvent.emplace(event, std::pair{id, std::make_shared<std::function<void()>>(std::move(handler))});
     return Subscription([weak = std::weak_ptr<Lists>(lists_), event, id] {
@@ -26,6 +27,7 @@ Subscription SessionEventHandlers::subscribe(SessionEvent event, std::function<v
 }
 
 void SessionEventHandlers::deliver(SessionEvent event) const {
+    ORVANTA_ASSERT_MAIN_THREAD();
     if (!hasMainExecutor()) return;
     // Weak: a subscription dropped before the job runs takes its handler along.
     std::vector<std::weak_ptr<std::function<void()>>> receivers;
