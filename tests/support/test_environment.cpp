@@ -88,7 +88,8 @@ PlatformServices TestEnvironment::services() {
         .setFaceAnalyzer(faceAnalyzer)
         .setAccessibility(accessibility)
         .setKeyboard(&keyboard)
-        .setLoginItems(loginItems);
+        .setLoginItems(loginItems)
+        .setSessionEvents(sessionEvents);
     return set;
 }
 

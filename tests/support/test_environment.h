@@ -61,6 +61,7 @@
 #include "support/fakes/fake_login_item_service.h"
 #include "support/fakes/fake_presence_authenticator.h"
 #include "support/fakes/fake_rectangle_face_analyzer.h"
+#include "support/fakes/fake_session_events.h"
 #include "support/temporary_directory.h"
 #include "support/test_runtime.h"
 
@@ -115,6 +116,9 @@ public:
     FakeAccessibilityTrust accessibility;  // not trusted until the test says so
     FakeKeyboardEventPoster keyboard;
     FakeLoginItemService loginItems;
+    FakeSessionEvents sessionEvents;  // the screen reads as unlocked until the test says otherwise
+    // No lock-screen layer, as on Linux; a test puts a FakeLockScreenLayer in
+    // with ScopedPlatformServices.
 
     CapturedLog log;
 

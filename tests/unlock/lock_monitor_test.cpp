@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "platform/core/platform_services.h"
 #include "support/fakes/fake_session_events.h"
 #include "support/scoped_platform_services.h"
-#include "support/test_runtime.h"
+#include "support/test_environment.h"
 
 namespace orvanta {
 
@@ -27,7 +28,7 @@ namespace {
 
 using testing::FakeSessionEvents;
 using testing::ScopedPlatformServices;
-using testing::TestRuntime;
+using testing::TestEnvironment;
 using E = SessionEvent;
 using K = LockEventKind;
 
@@ -54,12 +55,6 @@ private:
 
 class LockMonitorTest : public ::testing::Test {
 protected:
-    LockMonitorTest() {
-        PlatformServices services;
-        services.sessionEvents = &events;
-        scope.emplace(services);
-    }
-
     std::shared_ptr<LockMonitor> startedMonitor() {
         auto monitor = LockMonitor::create(events);
         monitor->startObserving();
@@ -67,13 +62,12 @@ protected:
     }
 
     void deliver(std::initializer_list<SessionEvent> sequence) {
-        for (SessionEvent event : sequence) events.emit(event);
-        runtime.ui.runUntilIdle();
+        for (SessionEvent event : sequence) events.deliver(event);
+        env.runtime.ui.runUntilIdle();
     }
 
-    TestRuntime runtime;
-    FakeSessionEvents events;
-    std::optional<ScopedPlatformServices> scope;
+    TestEnvironment env;
+    FakeSessionEvents& events = env.sessionEvents;
 };
 
 TEST_F(LockMonitorTest, StartsUnlockedAndAwakeWithNothingCountedAndNotObserving) {
@@ -161,8 +155,8 @@ class LockMonitorEventTest : public LockMonitorTest, public ::testing::WithParam
 TEST_P(LockMonitorEventTest, LeavesTheStateAndTellsOnlyWhatChangedAndTheCounters) {
     const EventCase& c = GetParam();
     auto monitor = startedMonitor();
-    for (SessionEvent event : c.before) events.emit(event);
-    runtime.ui.runUntilIdle();
+    for (SessionEvent event : c.before) events.deliver(event);
+    env.runtime.ui.runUntilIdle();
 
     NotificationCounter counter(*monitor);
     deliver({c.event});
@@ -214,9 +208,9 @@ TEST_F(LockMonitorTest, DropsEverySubscriptionWhenDestroyedEvenWhileSomeoneHolds
 
 TEST_F(LockMonitorTest, ANotificationQueuedBeforeTheMonitorWentIsDroppedQuietly) {
     auto monitor = startedMonitor();
-    events.emit(E::screenLocked);
+    events.deliver(E::screenLocked);
     monitor.reset();
-    EXPECT_EQ(runtime.ui.runUntilIdle(), 1u);  // the delivery ran and found nobody
+    EXPECT_EQ(env.runtime.ui.runUntilIdle(), 1u);  // the delivery ran and found nobody
 }
 
 // Session events that keep every handler and can call it after its
@@ -249,7 +243,7 @@ TEST_F(LockMonitorTest, HandlersHoldTheMonitorWeakly) {
 TEST_F(LockMonitorTest, RightAfterCreationOverALockedScreenOnlyTheSessionQueryKnows) {
     events.setScreenLocked(true);
     auto monitor = startedMonitor();
-    runtime.ui.runUntilIdle();
+    env.runtime.ui.runUntilIdle();
     EXPECT_FALSE(monitor->isScreenLocked().get());
     EXPECT_TRUE(LockMonitor::sessionScreenIsLocked());
     EXPECT_EQ(monitor->eventCount().get(), 0);
@@ -257,34 +251,33 @@ TEST_F(LockMonitorTest, RightAfterCreationOverALockedScreenOnlyTheSessionQueryKn
 
 struct QueryCase {
     const char* name;
-    bool installed;
     bool locked;
     bool throws;
     bool expected;
 };
 
 const QueryCase queryCases[] = {
-    {"locked", true, true, false, true},
-    {"unlocked", true, false, false, false},
-    {"queryFails", true, true, true, false},
-    {"noSessionEventsInstalled", false, true, false, false},
+    {"locked", true, false, true},
+    {"unlocked", false, false, false},
+    {"queryFails", true, true, false},
 };
 
-class LockMonitorQueryTest : public ::testing::TestWithParam<QueryCase> {};
+class LockMonitorQueryTest : public LockMonitorTest, public ::testing::WithParamInterface<QueryCase> {};
 
 TEST_P(LockMonitorQueryTest, AnswersWhatTheSessionSaysAndFalseOnAnyDoubt) {
     const QueryCase& c = GetParam();
-    FakeSessionEvents events;
     events.setScreenLocked(c.locked);
     events.setQueryThrows(c.throws);
-    PlatformServices services;
-    if (c.installed) services.sessionEvents = &events;
-    ScopedPlatformServices scope(services);
     EXPECT_EQ(LockMonitor::sessionScreenIsLocked(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LockMonitorQueryTest, ::testing::ValuesIn(queryCases),
                          [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
+
+TEST_F(LockMonitorTest, TheSessionQueryWithoutSessionEventsIsAWiringMistake) {
+    ScopedPlatformServices none(PlatformServices{});
+    EXPECT_THROW(LockMonitor::sessionScreenIsLocked(), std::logic_error);
+}
 
 TEST_F(LockMonitorTest, TheSessionQueryAsksEachTimeAndWorksFromAnotherThread) {
     events.setScreenLocked(true);

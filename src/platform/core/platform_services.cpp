@@ -35,6 +35,7 @@ AccessibilityTrust& PlatformServices::accessibility() const { return require(acc
 KeyboardEventPoster& PlatformServices::keyboard() const { return require(keyboard_, "KeyboardEventPoster"); }
 KeyboardEventPoster* PlatformServices::keyboardIfAvailable() const { return keyboard_; }
 LoginItemService& PlatformServices::loginItems() const { return require(loginItems_, "LoginItemService"); }
+SessionEvents& PlatformServices::sessionEvents() const { return require(sessionEvents_, "SessionEvents"); }
 LockScreenLayer* PlatformServices::lockScreenLayerIfAvailable() const { return lockScreenLayer_; }
 
 PlatformServices& PlatformServices::setDefaults(DefaultsStore& seam) {
@@ -83,6 +84,10 @@ PlatformServices& PlatformServices::setKeyboard(KeyboardEventPoster* seam) {
 }
 PlatformServices& PlatformServices::setLoginItems(LoginItemService& seam) {
     loginItems_ = &seam;
+    return *this;
+}
+PlatformServices& PlatformServices::setSessionEvents(SessionEvents& seam) {
+    sessionEvents_ = &seam;
     return *this;
 }
 PlatformServices& PlatformServices::setLockScreenLayer(LockScreenLayer* seam) {

@@ -18,6 +18,7 @@
 //   AccessibilityTrust   KeystrokeInjector
 //   KeyboardEventPoster  KeystrokeInjector
 //   LoginItemService     setLoginItemEnabled
+//   SessionEvents        LockMonitor::sessionScreenIsLocked
 //   LockScreenLayer      LockScreenLayer::shared (the scan indicator, the flash)
 //
 // main() installs one set with the real Linux backends; tests install theirs
@@ -51,6 +52,7 @@ class KeyboardEventPoster;
 class KeychainStore;
 class LockScreenLayer;
 class LoginItemService;
+class SessionEvents;
 
 class PlatformServices {
 public:
@@ -67,6 +69,7 @@ public:
     KeyboardEventPoster& keyboard() const;
     KeyboardEventPoster* keyboardIfAvailable() const;
     LoginItemService& loginItems() const;
+    SessionEvents& sessionEvents() const;
     LockScreenLayer* lockScreenLayerIfAvailable() const;
 
     // Each seam must outlive the installation of the set it was put into.
@@ -83,6 +86,7 @@ public:
     // nullptr: no keyboard backend could be set up on this machine.
     PlatformServices& setKeyboard(KeyboardEventPoster* seam);
     PlatformServices& setLoginItems(LoginItemService& seam);
+    PlatformServices& setSessionEvents(SessionEvents& seam);
     // nullptr (the default, and always on Linux): no window can be shown over the lock screen.
     PlatformServices& setLockScreenLayer(LockScreenLayer* seam);
 
@@ -99,6 +103,7 @@ private:
     AccessibilityTrust* accessibility_ = nullptr;
     KeyboardEventPoster* keyboard_ = nullptr;
     LoginItemService* loginItems_ = nullptr;
+    SessionEvents* sessionEvents_ = nullptr;
     LockScreenLayer* lockScreenLayer_ = nullptr;
 };
 

@@ -5,7 +5,7 @@
 // are hints, and whoever must know whether the screen is locked right now asks
 // `isScreenLocked`, which goes to the session itself each time.
 //
-//   SessionEvents& events = required(platform().sessionEvents, "SessionEvents");
+//   SessionEvents& events = platformServices().sessionEvents();
 //   Subscription s = events.subscribe(SessionEvent::screenLocked, [weak] {
 //       if (auto self = weak.lock()) self->onLocked();
 //   });

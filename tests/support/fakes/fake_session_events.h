@@ -1,13 +1,14 @@
 // A SessionEvents whose notifications and lock answer the test scripts.
 //
-// `emit` delivers like the real backend: through the main executor, so
-// handlers run when the test runs the executor, in emission order, and a
-// subscription dropped before that misses the queued notification.
+// `deliver` hands a notification on like the real backend: through the main
+// executor, so handlers run when the test runs the executor, in delivery
+// order, and a subscription dropped before that misses the queued
+// notification. A TestEnvironment installs one (`env.sessionEvents`).
 //
-//   FakeSessionEvents events;
+//   FakeSessionEvents& events = env.sessionEvents;
 //   auto monitor = LockMonitor::create(events);
 //   monitor->startObserving();
-//   events.emit(SessionEvent::screenLocked);
+//   events.deliver(SessionEvent::screenLocked);
 //   runtime.ui.runUntilIdle();
 //   events.setScreenLocked(true);                 // what isScreenLocked answers
 #pragma once
@@ -28,7 +29,7 @@ public:
     bool isScreenLocked() override;
 
     // Delivers one notification of `event` through the main executor.
-    void emit(SessionEvent event) { handlers_.deliver(event); }
+    void deliver(SessionEvent event) { handlers_.deliver(event); }
 
     void setScreenLocked(bool locked) { locked_.store(locked); }
     // Makes isScreenLocked throw, like a backend that fails in an unforeseen way.
