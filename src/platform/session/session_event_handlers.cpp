@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/executor.h"
+#include "runtime/thread_checks.h"
 
 namespace orvanta {
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "platform/linux/session/dbus_names.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::DBusQueries {
 
@@ -19,6 +20,7 @@ std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& s
                                     const QString& interface, const QString& method, const QList<QVariant>& arguments,
                                     std::chrono::milliseconds timeout) {
     if (!bus.isConnected()) return std::nullopt;
+    ScopedBlockingCall blocking("D-Bus: a method call to logind or a desktop service");
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, static_cast<int>(timeout.count()));

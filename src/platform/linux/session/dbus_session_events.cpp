@@ -14,6 +14,7 @@
 #include "platform/linux/session/dbus_queries.h"
 #include "platform/linux/session/dbus_signal_receiver.h"
 #include "platform/session/session_event_handlers.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -71,6 +72,7 @@ DBusSessionEvents::Impl::Impl(DBusSessionEventsConfig configuration)
       sessionName(uniqueConnectionName("session")),
       system(openBus(config.systemBusAddress, QDBusConnection::SystemBus, systemName)),
       session(openBus(config.sessionBusAddress, QDBusConnection::SessionBus, sessionName)) {
+    ScopedAllowBlocking allow("the lock source is chosen once, at start, from what the buses answer");
     const auto timeout = config.callTimeout;
     loginSession = DBusQueries::findLoginSession(system, configuredSessionId(config.sessionId),
                                                  config.pid.value_or(static_cast<std::uint32_t>(::getpid())),

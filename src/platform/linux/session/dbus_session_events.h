@@ -18,17 +18,20 @@
 // XDG_SESSION_ID; the user's graphical session is then the one whose screen
 // Orvanta unlocks.
 //
-//   DBusSessionEvents events;                      // on the user-interface thread, under a running Qt event loop
-//   services.sessionEvents = &events;
-//   if (events.lockSource() == LockSource::none) AppLog::log("...");
+//   DBusSessionEvents events;                 // on the thread of the Qt event loop (the QtExecutor's)
+//   services.setSessionEvents(events);
+//   // the executor's timers count on through a suspend only if told of the wake
+//   Subscription rearm = events.subscribe(SessionEvent::didWake, [&] { executor.rearmAfterWake(); });
 //
 // The D-Bus signals arrive on the thread that made the backend, through its Qt
 // event loop; each becomes at most one event whose handlers are posted to the
 // main executor, in arrival order. isScreenLocked asks the chosen source each
 // time, a blocking call of at most `callTimeout`, from any thread; a bus that
 // is not there, a session that is not found and every error read as not
-// locked. Make and destroy the backend on the thread of the Qt event loop,
-// with a QCoreApplication alive.
+// locked. The calls are marked as blocking (ScopedBlockingCall); the
+// construction, which reads the start values, allows them. Make and destroy
+// the backend on the thread of the Qt event loop, with a QCoreApplication
+// alive.
 //
 // This header includes no Qt header.
 #pragma once

@@ -2,7 +2,8 @@
 // and Mutter mocks on two private buses (run_with_session_buses.sh): which
 // source it follows, that each notification arrives once, in order, through
 // the main executor on the test's (user-interface) thread, and what the lock
-// query answers.
+// query answers. The tests run the executor by hand, so they can tell that a
+// handler ran from it; one runs the application's Qt executor instead.
 //
 // Every step waits for its event before the next step starts. "Once" is
 // checked with a later event on the same bus: the bus delivers a sender's
@@ -27,6 +28,8 @@
 #include <vector>
 
 #include "dbus_mock.h"
+#include "runtime/qt/qt_executor.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/test_runtime.h"
 
 namespace orvanta {
@@ -46,6 +49,13 @@ const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session"
 const QString mutterInterface = QStringLiteral("org.gnome.Mutter.DisplayConfig");
 
 QString sessionPath(const QString& id) { return QStringLiteral("/org/freedesktop/login1/session/") + id; }
+
+// The lock query on the test's (user-interface) thread, allowed to block
+// there as the lock monitor's query is.
+bool lockedNow(SessionEvents& events) {
+    ScopedAllowBlocking allow("the test asks the session synchronously, as LockMonitor::sessionScreenIsLocked does");
+    return events.isScreenLocked();
+}
 
 class DBusSessionEventsTest : public ::testing::Test {
 protected:
@@ -180,15 +190,15 @@ TEST_F(DBusSessionEventsTest, LockUnlockSleepAndWakeArriveOnceInOrder) {
 TEST_F(DBusSessionEventsTest, TheLockQueryFollowsLockedHintFromAnyThread) {
     startLogind();
     auto backend = makeBackend();
-    EXPECT_FALSE(backend->isScreenLocked());
+    EXPECT_FALSE(lockedNow(*backend));
     setLockedHint("c1", true);
-    EXPECT_TRUE(backend->isScreenLocked());
+    EXPECT_TRUE(lockedNow(*backend));
     bool fromAnotherThread = false;
-    std::thread typing([&] { fromAnotherThread = backend->isScreenLocked(); });
+    std::thread typing([&] { fromAnotherThread = backend->isScreenLocked(); });  // no allowance needed there
     typing.join();
     EXPECT_TRUE(fromAnotherThread);
     setLockedHint("c1", false);
-    EXPECT_FALSE(backend->isScreenLocked());
+    EXPECT_FALSE(lockedNow(*backend));
 }
 
 TEST_F(DBusSessionEventsTest, TheNamedSessionComesBeforeTheProcessSession) {
@@ -199,9 +209,9 @@ TEST_F(DBusSessionEventsTest, TheNamedSessionComesBeforeTheProcessSession) {
     auto backend = makeBackend(config);
     EXPECT_EQ(backend->sessionPath(), sessionPath("c2").toStdString());
     setLockedHint("c1", true);
-    EXPECT_FALSE(backend->isScreenLocked());
+    EXPECT_FALSE(lockedNow(*backend));
     setLockedHint("c2", true);
-    EXPECT_TRUE(backend->isScreenLocked());
+    EXPECT_TRUE(lockedNow(*backend));
 }
 
 TEST_F(DBusSessionEventsTest, XdgSessionIdNamesTheSessionWhenNoneIsGiven) {
@@ -245,7 +255,7 @@ TEST_F(DBusSessionEventsTest, AMissingSessionReadsAsNotLockedAndGivesNoLocks) {
     auto backend = makeBackend(config);
     EXPECT_EQ(backend->lockSource(), LockSource::none);
     EXPECT_EQ(backend->sessionPath(), std::nullopt);
-    EXPECT_FALSE(backend->isScreenLocked());
+    EXPECT_FALSE(lockedNow(*backend));
     step([&] { prepareForSleep(true); });  // sleep and wake still arrive
     EXPECT_EQ(log, (std::vector<SessionEvent>{E::willSleep}));
 }
@@ -256,7 +266,7 @@ TEST_F(DBusSessionEventsTest, BusesThatAreNotThereReadAsNotLocked) {
     config.sessionBusAddress = "unix:path=/nonexistent/orvanta-session-bus";
     auto backend = makeBackend(config);
     EXPECT_EQ(backend->lockSource(), LockSource::none);
-    EXPECT_FALSE(backend->isScreenLocked());
+    EXPECT_FALSE(lockedNow(*backend));
     runtime.ui.runUntilIdle();
     EXPECT_TRUE(log.empty());
 }
@@ -297,11 +307,11 @@ TEST_F(DBusSessionEventsTest, WithoutALockHintTheGnomeScreenSaverLocks) {
     auto backend = makeBackend(config);
     ASSERT_EQ(backend->lockSource(), LockSource::gnomeScreenSaver);
 
-    EXPECT_FALSE(backend->isScreenLocked());
+    EXPECT_FALSE(lockedNow(*backend));
     step([&] { setScreenSaverActive(true); });
-    EXPECT_TRUE(backend->isScreenLocked());
+    EXPECT_TRUE(lockedNow(*backend));
     step([&] { setScreenSaverActive(false); });  // the unlock, and nothing else
-    EXPECT_FALSE(backend->isScreenLocked());
+    EXPECT_FALSE(lockedNow(*backend));
     setPowerSaveMode(1);
     step([&] { setPowerSaveMode(0); });
 
@@ -313,7 +323,7 @@ TEST_F(DBusSessionEventsTest, WithoutLogindTheFreedesktopScreenSaverLocks) {
     auto backend = makeBackend();
     ASSERT_EQ(backend->lockSource(), LockSource::freedesktopScreenSaver);
     step([&] { setScreenSaverActive(true); });
-    EXPECT_TRUE(backend->isScreenLocked());
+    EXPECT_TRUE(lockedNow(*backend));
     step([&] { setScreenSaverActive(false); });
     EXPECT_EQ(log, (std::vector<SessionEvent>{E::screenLocked, E::screenUnlocked}));
 }
@@ -329,7 +339,7 @@ TEST_F(DBusSessionEventsTest, AScreenSaverThatDoesNotAnswerInTimeReadsAsNotLocke
     config.callTimeout = 50ms;
     auto backend = makeBackend(config);
     ASSERT_EQ(backend->lockSource(), LockSource::freedesktopScreenSaver);
-    EXPECT_FALSE(backend->isScreenLocked());  // it would say locked, but too late
+    EXPECT_FALSE(lockedNow(*backend));  // it would say locked, but too late
 }
 
 TEST_F(DBusSessionEventsTest, DisplaysComingBackOnAreOneScreensWoke) {
@@ -341,6 +351,39 @@ TEST_F(DBusSessionEventsTest, DisplaysComingBackOnAreOneScreensWoke) {
     setPowerSaveMode(1);
     step([&] { setPowerSaveMode(0); });
     EXPECT_EQ(log, (std::vector<SessionEvent>{E::screensWoke, E::screensWoke}));
+}
+
+TEST_F(DBusSessionEventsTest, UnderTheApplicationsQtExecutorHandlersRunOnTheEventLoopInOrder) {
+    startLogind();
+    QtExecutor executor;  // as main() runs it: posted work runs from the Qt event loop
+    installMainExecutor(&executor);
+    std::vector<SessionEvent> heard;
+    bool offLoop = false;
+    {
+        DBusSessionEventsConfig config;
+        config.sessionId = "";
+        DBusSessionEvents backend(config);
+        std::vector<Subscription> kept;
+        for (E event : {E::screenLocked, E::screenUnlocked, E::willSleep, E::didWake}) {
+            kept.push_back(backend.subscribe(event, [&, event] {
+                if (!executor.runsOnThisThread()) offLoop = true;
+                heard.push_back(event);
+            }));
+        }
+        setLockedHint("c1", true);
+        prepareForSleep(true);
+        prepareForSleep(false);
+        setLockedHint("c1", false);
+        const QDeadlineTimer deadline(10000);
+        while (heard.size() < 4 && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    installMainExecutor(&runtime.ui);
+    EXPECT_FALSE(offLoop);
+    EXPECT_EQ(heard, (std::vector<SessionEvent>{E::screenLocked, E::willSleep, E::didWake, E::screenUnlocked}));
 }
 
 TEST_F(DBusSessionEventsTest, ADroppedSubscriptionHearsNothingMore) {
