@@ -21,13 +21,13 @@
 //
 // The signals, by source:
 //
-//   signal                                          logind source        screensaver source
-//   LockedHint false → true / true → false          screenLocked/Unlocked  -
-//   ScreenSaver ActiveChanged(true)                 -                    screenLocked
-//   ScreenSaver ActiveChanged(false)                screensaverStopped,  screenUnlocked
-//                                                   while still locked
-//   login1.Manager PrepareForSleep(true / false)    willSleep / didWake  willSleep / didWake
-//   Mutter DisplayConfig PowerSaveMode → 0 (on)     screensWoke          screensWoke
+//   signal                                        logind source           screensaver source
+//   LockedHint false → true / true → false        screenLocked / Unlocked -
+//   ScreenSaver ActiveChanged(true)               -                       screenLocked
+//   ScreenSaver ActiveChanged(false)              screensaverStopped,     screenUnlocked
+//                                                 while still locked
+//   login1.Manager PrepareForSleep(true / false)  willSleep / didWake     willSleep / didWake
+//   Mutter DisplayConfig PowerSaveMode → 0 (on)   screensWoke             screensWoke
 //
 // Only changes count: a LockedHint or Active value equal to the last one seen
 // (the first from the value read at start) gives nothing. With the screen
@@ -41,10 +41,12 @@
 // there a wake from sleep (PrepareForSleep(false)) and the screen saver's
 // stop stand for it.
 //
-//   SessionSignalTranslator translator(LockSource::logind, /*lockedAtStart=*/false, std::nullopt);
+//   SessionSignalTranslator translator(LockSource::logind, /*lockedAtStart=*/false,
+//                                      /*screenSaverActiveAtStart=*/false, /*powerSaveModeAtStart=*/0);
 //   translator.lockedHintChanged(true);            // screenLocked
 //   translator.lockedHintChanged(true);            // nothing: no change
-//   translator.screenSaverActiveChanged(false);    // screensaverStopped
+//   translator.screenSaverActiveChanged(true);     // nothing: logind gives the lock
+//   translator.screenSaverActiveChanged(false);    // screensaverStopped: still locked
 #pragma once
 
 #include <optional>
