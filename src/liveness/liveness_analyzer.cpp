@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "liveness/steady_pose.h"
 #include "runtime/executor.h"
 
 namespace orvanta {
@@ -29,8 +30,10 @@ LivenessSnapshot LivenessAnalyzer::ingest(const LivenessFrame& frame) {
     evaluator_.tuning = tuningProvider();
     evaluator_.enabledCues = enabledCuesProvider();
 
-    lastGeometry_ = GeometryLivenessResult::analyze(frames_, geometryConfig());
-    lastSnapshot_ = evaluator_.evaluate(cueReadings(frames_, lastGeometry_));
+    // The cues read the window with single-frame pose outliers taken out (steady_pose.h).
+    const std::vector<LivenessFrame> window = SteadyPose::steadied(frames_);
+    lastGeometry_ = GeometryLivenessResult::analyze(window, geometryConfig());
+    lastSnapshot_ = evaluator_.evaluate(cueReadings(window, lastGeometry_));
     return lastSnapshot_;
 }
 
