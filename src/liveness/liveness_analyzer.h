@@ -1,7 +1,7 @@
 // The one object through which a scan uses liveness. It keeps the frames of a
-// sliding wall-clock window; for every new frame it runs the flat-versus-3D
-// analysis over the window, reads the five cues and lets its evaluator
-// decide. Cue counts accumulate over every frame until `reset`, even after
+// sliding wall-clock window; for every new frame it takes single-frame pose
+// outliers out of the window (steady_pose.h), runs the flat-versus-3D
+// analysis over it, reads the five cues and lets its evaluator decide. Cue counts accumulate over every frame until `reset`, even after
 // the frames that earned them have left the window.
 //
 // Confined to the user-interface thread. Each scan owns one, with a 2-second
@@ -60,9 +60,65 @@ public:
     static std::map<LivenessCue, CueReading> cueReadings(const std::vector<LivenessFrame>& frames,
                                                          const GeometryLivenessResult& geometry);
     static CueReading glossReading(const LivenessFrame* newest);
+
+    // Depth pose: over a turn of more than 12 degrees, the nose offset must
+    // follow tan(yaw) (the level is the correlation mapped onto 0…1) and move
+    // as far as a head with depth moves it: the least-squares slope of nose
+    // offset on tan(yaw) must reach minimumNoseSlope, and the nose's travel
+    // along that line must stand out of its scatter about it, or the level
+    // is 0 (the confidence stays: the turn was seen).
+    //
+    // A flat print turned in front of the camera moves its nose offset a
+    // little too (perspective, and a landmark fit that takes a foreshortened
+    // face for a turned one), and in step with the yaw read from it, so the
+    // correlation alone confirms waved prints. What a print cannot do is move
+    // the nose as far as a nose that stands out of the face: on the generic
+    // head that head-pose estimation fits (platform/linux/vision/head_pose.h)
+    // the nose wings stand 1.965 cm in front of the eye centres, which are
+    // 7.102 cm apart, so turning it moves the nose offset by 0.2767·tan(yaw)
+    // seen from afar (headNoseSlope), and by 0.335·tan(yaw) at arm's length,
+    // where perspective enlarges the nearer nose's movement. Faces read by
+    // the dlib analyzer give more, not less: 0.36 to 0.47 across the photos
+    // of each of the five people of dlib's example set, 0.25 to 0.62 for the
+    // rendered heads turned by 25 to 34 degrees; flat prints waved by 22 to
+    // 35 degrees give 0.02 to 0.24 over a 2-second window. The bound is 0.9
+    // of the generic head's slope (0.249): above every print, at or below
+    // every head measured.
+    //
+    // The pose is solved from the same landmarks as the nose offset, so
+    // landmark noise moves both together, at about a head's slope; over a
+    // turn of 12 degrees or so a noisy fit can look like a small head turn.
+    // The nose must also travel along the fitted line (slope times the span
+    // of tan(yaw)) at least minimumNoseTravelOverScatter times the root mean
+    // square scatter of the offsets about the line, as a head's nose does: 9
+    // to 79 times for the rendered heads, 2.6 to 7 for a phone screen whose
+    // glare throws the fit about.
+    static constexpr double headNoseSlope = 1.965 / 7.102;
+    static constexpr double minimumNoseSlope = 0.9 * headNoseSlope;
+    static constexpr double minimumNoseTravelOverScatter = 8;
     static CueReading depthPoseReading(const std::vector<LivenessFrame>& frames);
+
+    // Blink: an open eye, a dip of the mean eye openness below 65 % of the
+    // widest, and an open eye again within three frames on each side; and,
+    // for each eye on its own, a real dip: below 65 % of that eye's widest,
+    // and deeper (from that eye's median openness outside the blink) than
+    // twice the largest frame-to-frame change of that eye outside the blink.
+    //
+    // The 68-point fit of some faces throws the eyelid points between two
+    // placements from one frame to the next (eye aspect ratios of 0.17 and
+    // 0.41 on a still print); one low frame among open ones looks like a
+    // blink by the mean alone. A lid that really closes moves further than
+    // the fit's own jitter, in both eyes at once; the largest jitter of the
+    // open eye in the same window is the measure, so a face whose fit jumps
+    // needs a correspondingly deep dip. The blink itself (the frames between
+    // the open frame before the dip and the open frame after it) is left out
+    // of that measure; a window with no open-eye change outside the blink
+    // measures no jitter.
     static CueReading blinkReading(const std::vector<LivenessFrame>& frames);
     static std::optional<double> pearsonCorrelation(const std::vector<double>& xs, const std::vector<double>& ys);
+    // The least-squares slope of ys on xs: none unless both have the same
+    // length n ≥ 2 and the xs vary.
+    static std::optional<double> fittedSlope(const std::vector<double>& xs, const std::vector<double>& ys);
 
 private:
     std::vector<LivenessFrame> frames_;

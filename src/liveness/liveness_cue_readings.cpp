@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
+#include "landmarks/landmark_geometry.h"
 #include "liveness/liveness_analyzer.h"
 
 namespace orvanta {
@@ -61,8 +63,43 @@ CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& 
 
     const auto r = pearsonCorrelation(offsets, tangents);
     if (!r) return {};
-    return {static_cast<float>(c01((*r + 1.0) * 0.5)),
-            static_cast<float>(c01((span - minimumYawSpan) / yawSpanForFullConfidence))};
+    const auto confidence = static_cast<float>(c01((span - minimumYawSpan) / yawSpanForFullConfidence));
+    // A nose that follows the turn but moves less than one standing out of
+    // the face does is a picture of a nose (see minimumNoseSlope).
+    const auto slope = fittedSlope(tangents, offsets);
+    if (!slope || *slope < minimumNoseSlope) return {0.0f, confidence};
+    // A nose that scatters about the line nearly as far as it travels along
+    // it is landmark noise that the pose solved from the same points follows.
+    const double meanT = std::accumulate(tangents.begin(), tangents.end(), 0.0) / static_cast<double>(tangents.size());
+    const double meanX = std::accumulate(offsets.begin(), offsets.end(), 0.0) / static_cast<double>(offsets.size());
+    double squaredScatter = 0;
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+        const double residual = offsets[k] - (meanX + *slope * (tangents[k] - meanT));
+        squaredScatter += residual * residual;
+    }
+    const double scatter = std::sqrt(squaredScatter / static_cast<double>(offsets.size()));
+    const double travel = *slope * (*high - *low);
+    if (!(travel > minimumNoseTravelOverScatter * scatter)) return {0.0f, confidence};
+    return {static_cast<float>(c01((*r + 1.0) * 0.5)), confidence};
+}
+
+std::optional<double> LivenessAnalyzer::fittedSlope(const std::vector<double>& xs, const std::vector<double>& ys) {
+    const std::size_t n = xs.size();
+    if (n < 2 || ys.size() != n) return std::nullopt;
+    double meanX = 0, meanY = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        meanX += xs[i];
+        meanY += ys[i];
+    }
+    meanX /= static_cast<double>(n);
+    meanY /= static_cast<double>(n);
+    double sxy = 0, sxx = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sxy += (xs[i] - meanX) * (ys[i] - meanY);
+        sxx += (xs[i] - meanX) * (xs[i] - meanX);
+    }
+    if (!(sxx > 0)) return std::nullopt;
+    return sxy / sxx;
 }
 
 std::optional<double> LivenessAnalyzer::pearsonCorrelation(const std::vector<double>& xs, const std::vector<double>& ys) {
@@ -87,10 +124,34 @@ std::optional<double> LivenessAnalyzer::pearsonCorrelation(const std::vector<dou
     return sxy / (std::sqrt(syy) * std::sqrt(sxx));
 }
 
+namespace {
+
+// How an eye's openness dips at `dip`, with `before` and `after` the open
+// frames that bound the blink: its value there against its widest, and its
+// depth below its median outside the blink against its largest
+// frame-to-frame change outside the blink.
+bool eyeDips(const std::vector<double>& eye, std::size_t dip, std::size_t before, std::size_t after) {
+    const double widest = *std::max_element(eye.begin(), eye.end());
+    if (!(widest > 0) || !(eye[dip] / widest < 0.65)) return false;
+    std::vector<double> open;
+    double jitter = 0;
+    for (std::size_t k = 0; k < eye.size(); ++k) {
+        if (k > before && k < after) continue;
+        open.push_back(eye[k]);
+        const bool nextOnSameSide = k + 1 < eye.size() && (k + 1 <= before || k >= after);
+        if (nextOnSameSide) jitter = std::max(jitter, std::fabs(eye[k + 1] - eye[k]));
+    }
+    return LandmarkGeometry::median(open) - eye[dip] > 2 * jitter;
+}
+
+}  // namespace
+
 CueReading LivenessAnalyzer::blinkReading(const std::vector<LivenessFrame>& frames) {
-    std::vector<double> openness;
+    std::vector<double> left, right, openness;
     for (const LivenessFrame& f : frames) {
         if (f.leftEyeAspectRatio && f.rightEyeAspectRatio) {
+            left.push_back(*f.leftEyeAspectRatio);
+            right.push_back(*f.rightEyeAspectRatio);
             openness.push_back((*f.leftEyeAspectRatio + *f.rightEyeAspectRatio) * 0.5);
         }
     }
@@ -103,12 +164,15 @@ CueReading LivenessAnalyzer::blinkReading(const std::vector<LivenessFrame>& fram
     const auto i = static_cast<std::size_t>(lowest - openness.begin());
     if (i == 0 || i == n - 1) return {};
 
-    bool openBefore = false;
-    for (std::size_t k = (i >= 3 ? i - 3 : 0); k < i; ++k) openBefore = openBefore || openness[k] / widest > 0.7;
-    bool openAfter = false;
-    for (std::size_t k = i + 1; k <= std::min(n - 1, i + 3); ++k) openAfter = openAfter || openness[k] / widest > 0.7;
-    if (openBefore && openAfter && m / widest < 0.65) return {1.0f, 1.0f};
-    return {};
+    // The open frames nearest the dip, up to three frames away on each side.
+    std::optional<std::size_t> openBefore, openAfter;
+    for (std::size_t k = (i >= 3 ? i - 3 : 0); k < i; ++k)
+        if (openness[k] / widest > 0.7) openBefore = k;
+    for (std::size_t k = std::min(n - 1, i + 3); k > i; --k)
+        if (openness[k] / widest > 0.7) openAfter = k;
+    if (!openBefore || !openAfter || !(m / widest < 0.65)) return {};
+    if (!eyeDips(left, i, *openBefore, *openAfter) || !eyeDips(right, i, *openBefore, *openAfter)) return {};
+    return {1.0f, 1.0f};
 }
 
 }  // namespace orvanta

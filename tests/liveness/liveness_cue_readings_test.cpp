@@ -85,6 +85,52 @@ TEST(DepthPoseReadingTest, NeedsFourReliableSamplesAndAVaryingNose) {
     EXPECT_EQ(LivenessAnalyzer::depthPoseReading(still), CueReading{});
 }
 
+// A head's nose moves by about minimumNoseSlope · tan(yaw) or more; a flat
+// print's nose moves much less, even when it follows the yaw exactly.
+TEST(DepthPoseReadingTest, TheNoseMustMoveAsFarAsAHeadsDoes) {
+    const double bound = LivenessAnalyzer::minimumNoseSlope;
+    const CueReading justEnough = LivenessAnalyzer::depthPoseReading(poseTrack(30, bound * 1.001));
+    EXPECT_FLOAT_EQ(justEnough.level, 1.0f);
+    EXPECT_FLOAT_EQ(justEnough.confidence, 1.0f);
+    const CueReading tooLittle = LivenessAnalyzer::depthPoseReading(poseTrack(30, bound * 0.999));
+    EXPECT_EQ(tooLittle, (CueReading{0.0f, 1.0f}));
+    // A print waved by 30 degrees: its nose follows the yaw perfectly, by 0.03 interocular distances.
+    const CueReading print = LivenessAnalyzer::depthPoseReading(poseTrack(30, 0.03 / std::tan(0.2618)));
+    EXPECT_EQ(print, (CueReading{0.0f, 1.0f}));
+}
+
+// Yaw pairs at ±15 degrees and 0 with the nose off the line by ±scatter at
+// each: slope, scatter and travel (0.5 · 2 tan 15°) are known exactly.
+std::vector<LivenessFrame> scatteredTrack(double scatter) {
+    std::vector<LivenessFrame> frames;
+    for (double yaw : {-15.0, 0.0, 15.0}) {
+        const double t = static_cast<double>(std::tan(static_cast<float>(yaw * std::numbers::pi / 180.0)));
+        frames.push_back(poseSample(yaw, 0.5 * t + scatter));
+        frames.push_back(poseSample(yaw, 0.5 * t - scatter));
+    }
+    return frames;
+}
+
+TEST(DepthPoseReadingTest, TheNoseMustTravelFarBeyondItsScatter) {
+    const double travel = 0.5 * 2 * static_cast<double>(std::tan(static_cast<float>(15 * std::numbers::pi / 180.0)));
+    const double atBound = travel / LivenessAnalyzer::minimumNoseTravelOverScatter;
+    const CueReading clean = LivenessAnalyzer::depthPoseReading(scatteredTrack(atBound * 0.99));
+    EXPECT_GT(clean.level, 0.8f);
+    EXPECT_GT(clean.confidence, 0.0f);
+    // Landmark noise that the pose follows: as correlated, but scattered too widely.
+    const CueReading noisy = LivenessAnalyzer::depthPoseReading(scatteredTrack(atBound * 1.01));
+    EXPECT_EQ(noisy.level, 0.0f);
+    EXPECT_EQ(noisy.confidence, clean.confidence);
+}
+
+TEST(FittedSlopeTest, Cases) {
+    EXPECT_DOUBLE_EQ(*LivenessAnalyzer::fittedSlope({1, 2, 3}, {2, 4, 6}), 2.0);
+    EXPECT_DOUBLE_EQ(*LivenessAnalyzer::fittedSlope({0, 1, 2, 3}, {1, 0, 2, 1}), 0.2);
+    EXPECT_FALSE(LivenessAnalyzer::fittedSlope({1}, {1}).has_value());
+    EXPECT_FALSE(LivenessAnalyzer::fittedSlope({1, 2}, {1, 2, 3}).has_value());
+    EXPECT_FALSE(LivenessAnalyzer::fittedSlope({2, 2, 2}, {1, 2, 3}).has_value());
+}
+
 TEST(PearsonCorrelationTest, Cases) {
     EXPECT_DOUBLE_EQ(*LivenessAnalyzer::pearsonCorrelation({1, 2, 3}, {2, 4, 6}), 1.0);
     EXPECT_DOUBLE_EQ(*LivenessAnalyzer::pearsonCorrelation({1, 2, 3}, {3, 2, 1}), -1.0);
@@ -120,7 +166,9 @@ TEST(BlinkReadingTest, Cases) {
         {{0.30, 0.30, 0.20, 0.30}, none},                   // 0.2 / 0.3 is not below 0.65
         {{0.30, 0.20, 0.20, 0.20, 0.10, 0.30}, none},       // the open eye is four frames before the dip
         {{0.30, 0.20, 0.20, 0.10, 0.20, 0.20, 0.30}, blink},  // three frames on each side reach it
-        {{0.30, 0.10, 0.30, 0.10, 0.30}, blink},            // equal minima: the first is tested
+        {{0.30, 0.10, 0.30, 0.30, 0.30}, blink},            // one dip among open frames
+        {{0.30, 0.10, 0.30, 0.10, 0.30}, none},             // equal minima: the first is tested, and
+                                                            // the second is the open eye's jitter
         {{0.30, 0.10, 0.10, 0.20, 0.20, 0.20, 0.30}, none},  // first minimum has no open eye three after
         {{0.30, 0.10, 0.20, 0.20, 0.20, 0.30}, none},       // the open eye is four frames after the dip
         {{0.0, 0.0, 0.0, 0.0}, none},                       // never open
@@ -129,6 +177,53 @@ TEST(BlinkReadingTest, Cases) {
         EXPECT_EQ(LivenessAnalyzer::blinkReading(eyes(c.openness)), c.expected)
             << ::testing::PrintToString(c.openness);
     }
+}
+
+// The open eye's jitter outside the blink sets how deep a blink must be.
+TEST(BlinkReadingTest, TheDipMustBeDeeperThanTwiceTheOpenEyesJitter) {
+    // Open frames alternate between 0.30 and 0.22 (jitter 0.08, median 0.30):
+    // a dip must go below 0.30 − 2 · 0.08 = 0.14.
+    const std::vector<double> open = {0.30, 0.22, 0.30, 0.22, 0.30};
+    auto withDip = [&](double dip) {
+        std::vector<double> values = open;
+        values.push_back(dip);
+        values.insert(values.end(), {0.30, 0.22});
+        return eyes(values);
+    };
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(withDip(0.13)), (CueReading{1.0f, 1.0f}));
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(withDip(0.15)), CueReading{});
+    // The blink's own closing and opening frames are not jitter.
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(eyes({0.30, 0.30, 0.30, 0.16, 0.05, 0.18, 0.30, 0.30})),
+              (CueReading{1.0f, 1.0f}));
+}
+
+// A still print whose landmark fit throws the lids between two placements.
+TEST(BlinkReadingTest, AFitThatJumpsIsNoBlink) {
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(eyes({0.38, 0.40, 0.17, 0.41, 0.39, 0.18, 0.40, 0.38, 0.40})), CueReading{});
+    // The same face turning, early in the window where the jitter shows less:
+    // one low frame, but the right eye's dip (0.07) is within twice its jitter (0.05).
+    const std::vector<double> left = {0.23, 0.19, 0.21, 0.25, 0.24, 0.26, 0.16, 0.31};
+    const std::vector<double> right = {0.19, 0.19, 0.18, 0.23, 0.25, 0.22, 0.15, 0.27};
+    std::vector<LivenessFrame> frames = eyes(left);
+    for (std::size_t k = 0; k < frames.size(); ++k) frames[k].rightEyeAspectRatio = right[k];
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(frames), CueReading{});
+}
+
+TEST(BlinkReadingTest, BothEyesMustDip) {
+    // One eye shut, the other open: the mean dips to 0.175 / 0.30, below 0.65,
+    // but the open eye has not moved.
+    auto wink = eyes({0.30, 0.30, 0.30, 0.30, 0.30});
+    wink[2].leftEyeAspectRatio = 0.05;
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(wink), CueReading{});
+    // Both eyes shut, one a little less: a blink.
+    auto blink = eyes({0.30, 0.30, 0.30, 0.30, 0.30});
+    blink[2].leftEyeAspectRatio = 0.05;
+    blink[2].rightEyeAspectRatio = 0.15;
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(blink), (CueReading{1.0f, 1.0f}));
+    // The other eye only half shut (above 0.65 of its widest): no blink.
+    blink[2].rightEyeAspectRatio = 0.20;
+    blink[2].leftEyeAspectRatio = 0.0;
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(blink), CueReading{});
 }
 
 TEST(BlinkReadingTest, UsesOnlyFramesWithBothEyesAndAveragesThem) {
