@@ -12,7 +12,11 @@ struct LivenessTuning {
     int glossFrames = 3;
     float deviceLevel = 0.15f;
     int deviceFrames = 3;
-    float flatVs3DLevel = 0.25f;
+    // Heads with depth that turn score 0.8 to 0.89. The landmark fit of a
+    // flat print turned by 25 to 35 degrees places its nose points as for a
+    // turned head, a little off the plane of its eyes and lips, and scores
+    // up to 0.63; a level of 0.25 let such prints confirm.
+    float flatVs3DLevel = 0.7f;
     int flatVs3DFrames = 2;
     float depthPoseLevel = 0.8f;
     int depthPoseFrames = 2;

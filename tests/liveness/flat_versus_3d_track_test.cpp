@@ -3,6 +3,7 @@
 // hardly turns stays undecided. (Many full windows: kept out of the sanitizer run.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "liveness/liveness_analyzer.h"
@@ -15,29 +16,52 @@ using testing::makeTrack;
 using testing::randomTrack;
 using testing::TrackSpec;
 
-// Runs a track through an analyzer in the heavy mode; true when flatVs3D fired.
-bool readsAs3D(const std::vector<LivenessFrame>& frames) {
+// Runs a track through an analyzer in the heavy mode: the highest flatVs3D
+// level read with confidence, and whether the cue fired.
+struct TrackReading {
+    float highestLevel = 0;
+    bool fired = false;
+};
+
+TrackReading readTrack(const std::vector<LivenessFrame>& frames) {
     LivenessAnalyzer analyzer(2.0);
     analyzer.modeProvider = [] { return LivenessMode::heavy; };
-    for (const LivenessFrame& f : frames) analyzer.ingest(f);
-    return analyzer.lastSnapshot().cueStates.at(LivenessCue::flatVs3D).hasFired;
+    TrackReading result;
+    for (const LivenessFrame& f : frames) {
+        const CueReading r = analyzer.ingest(f).cueStates.at(LivenessCue::flatVs3D).reading;
+        if (r.confidence > 0) result.highestLevel = std::max(result.highestLevel, r.level);
+    }
+    result.fired = analyzer.lastSnapshot().cueStates.at(LivenessCue::flatVs3D).hasFired;
+    return result;
 }
 
+// Every waved photo reads flat. Every turning head reads more 3-D than any
+// photo does; with the level set where prints seen through the real landmark
+// fit stay below it, most heads confirm within 3 s, but small, noisy faces
+// turning little (10 to 20 degrees) may stay undecided.
 TEST(FlatVersus3DTest, WavedPhotosReadFlatAndTurningHeadsRead3D) {
     constexpr int tracksPerKind = 30;
     std::mt19937 rng(20240611);
     int photosFlat = 0;
     int headsDeep = 0;
+    float highestPhoto = 0;
+    float lowestHead = 1;
     for (int i = 0; i < tracksPerKind; ++i) {
-        if (!readsAs3D(makeTrack(randomTrack(true, rng), rng))) ++photosFlat;
-        if (readsAs3D(makeTrack(randomTrack(false, rng), rng))) ++headsDeep;
+        const TrackReading photo = readTrack(makeTrack(randomTrack(true, rng), rng));
+        const TrackReading head = readTrack(makeTrack(randomTrack(false, rng), rng));
+        if (!photo.fired) ++photosFlat;
+        if (head.fired) ++headsDeep;
+        highestPhoto = std::max(highestPhoto, photo.highestLevel);
+        lowestHead = std::min(lowestHead, head.highestLevel);
     }
     std::cout << "planar tracks read flat: " << photosFlat << "/" << tracksPerKind
-              << ", 3-D tracks read 3-D: " << headsDeep << "/" << tracksPerKind << "\n";
+              << ", 3-D tracks read 3-D: " << headsDeep << "/" << tracksPerKind << "; highest photo level "
+              << highestPhoto << ", lowest head level " << lowestHead << "\n";
     RecordProperty("planarTracksReadFlat", photosFlat);
     RecordProperty("headTracksRead3D", headsDeep);
     EXPECT_EQ(photosFlat, tracksPerKind);
-    EXPECT_EQ(headsDeep, tracksPerKind);
+    EXPECT_GT(lowestHead, highestPhoto);
+    EXPECT_GE(headsDeep, tracksPerKind * 2 / 3);
 }
 
 TEST(FlatVersus3DTest, TooLittleTurnStaysUndecided) {

@@ -69,8 +69,8 @@ std::vector<DecisionCase> decisionCases() {
          {pending, confirmedBy(blink)}},
         {"HeavyBlinkNeedsHalfLevel", LivenessMode::heavy, {only(blink, {0.49f, 1.0f}), only(blink, {0.5f, 1.0f})},
          {pending, confirmedBy(blink)}},
-        {"HeavyFlatVs3DNeedsTwoFrames", LivenessMode::heavy,
-         {only(flatVs3D, {0.25f, 0.1f}), only(flatVs3D, {0.2f, 1.0f}), only(flatVs3D, {0.3f, 0.5f})},
+        {"HeavyFlatVs3DNeedsTwoFramesAtPointSeven", LivenessMode::heavy,
+         {only(flatVs3D, {0.7f, 0.1f}), only(flatVs3D, {0.69f, 1.0f}), only(flatVs3D, {0.75f, 0.5f})},
          {pending, pending, confirmedBy(flatVs3D)}},
         {"HeavyDepthPoseNeedsTwoFramesAtPointEight", LivenessMode::heavy,
          {only(depthPose, {0.79f, 1.0f}), only(depthPose, {0.8f, 1.0f}), only(depthPose, {0.9f, 1.0f})},
@@ -174,7 +174,7 @@ TEST(LivenessEvaluatorTest, DefaultTuningAndInitialSnapshot) {
     EXPECT_EQ(t.glossFrames, 3);
     EXPECT_EQ(t.deviceLevel, 0.15f);
     EXPECT_EQ(t.deviceFrames, 3);
-    EXPECT_EQ(t.flatVs3DLevel, 0.25f);
+    EXPECT_EQ(t.flatVs3DLevel, 0.7f);
     EXPECT_EQ(t.flatVs3DFrames, 2);
     EXPECT_EQ(t.depthPoseLevel, 0.8f);
     EXPECT_EQ(t.depthPoseFrames, 2);
