@@ -1,0 +1,158 @@
+// Liveness through the real face analyzer on the rendered clip set: flat
+// prints waved in yaw or pitch or held still, a phone showing the face, the
+// same faces given depth and turned, and a real webcam clip, replayed frame by
+// frame the way the unlock scan feeds its analyzer (2-second window, resets
+// when the face is lost or its track jumps). Loads the 100 MB landmark model
+// once per clip: kept out of the sanitizer build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "liveness/liveness_analyzer.h"
+#include "platform/linux/vision/dlib_face_analyzer.h"
+#include "rendered_clips.h"
+#include "scan_replay.h"
+
+namespace orvanta {
+namespace {
+
+using testing::RenderedClip;
+using testing::ReplayLane;
+using testing::ScanReplay;
+
+// The lanes every clip is replayed in: the heavy mode as the scan runs it,
+// the heavy mode with only the confirming cues (what they let through when
+// no glare or device rectangle gives a spoof away), and the light mode.
+enum Lane { heavy, heavyConfirmingOnly, light };
+
+std::vector<ReplayLane> lanes() {
+    return {ReplayLane{LivenessMode::heavy},
+            ReplayLane{LivenessMode::heavy, {LivenessCue::flatVs3D, LivenessCue::depthPose, LivenessCue::blink}},
+            ReplayLane{LivenessMode::light}};
+}
+
+// What one lane decided over the clip.
+struct LaneRecord {
+    std::optional<int> firstConfirmedFrame;  // clip frame index
+    std::optional<LivenessDecision> firstConfirmation;
+    std::optional<int> firstDeniedFrame;
+    std::vector<std::string> confirmingCuesFired;
+    // Decisions of the first three ingests after the start or a reset.
+    std::vector<LivenessDecision> openingDecisions;
+};
+
+struct ClipRecord {
+    int frames = 0;
+    int ingested = 0;
+    std::vector<LaneRecord> lanes;
+};
+
+ClipRecord replay(const RenderedClip& clip, FaceAnalyzer& faceAnalyzer) {
+    const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
+    ScanReplay scan(faceAnalyzer, lanes());
+    ClipRecord record;
+    record.frames = static_cast<int>(pictures.size());
+    record.lanes.resize(lanes().size());
+    const Date start{700000000.0};
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto at = std::chrono::duration<double>(static_cast<double>(i) / testing::clipFramesPerSecond);
+        const ScanReplay::Step step =
+            scan.feed(testing::cameraFrameOf(pictures[i], i + 1), start + std::chrono::duration_cast<Duration>(at));
+        if (step.snapshots.empty()) continue;
+        ++record.ingested;
+        for (std::size_t lane = 0; lane < step.snapshots.size(); ++lane) {
+            const LivenessSnapshot& snapshot = step.snapshots[lane];
+            LaneRecord& r = record.lanes[lane];
+            if (snapshot.frameCount == 1) r.openingDecisions.clear();
+            if (snapshot.frameCount <= 3) r.openingDecisions.push_back(snapshot.decision);
+            if (snapshot.decision.isConfirmed() && !r.firstConfirmedFrame) {
+                r.firstConfirmedFrame = static_cast<int>(i);
+                r.firstConfirmation = snapshot.decision;
+            }
+            if (snapshot.decision.isDenied() && !r.firstDeniedFrame) r.firstDeniedFrame = static_cast<int>(i);
+            for (LivenessCue cue : {LivenessCue::flatVs3D, LivenessCue::depthPose, LivenessCue::blink}) {
+                const std::string name(toString(cue));
+                const auto state = snapshot.cueStates.find(cue);
+                if (state != snapshot.cueStates.end() && state->second.hasFired &&
+                    std::find(r.confirmingCuesFired.begin(), r.confirmingCuesFired.end(), name) == r.confirmingCuesFired.end())
+                    r.confirmingCuesFired.push_back(name);
+            }
+        }
+    }
+    return record;
+}
+
+std::string describe(const std::optional<LivenessDecision>& d) {
+    if (!d) return "never";
+    return std::string(d->isConfirmed() ? "confirmed by " : "denied by ") + (d->cue ? std::string(toString(*d->cue)) : "count");
+}
+
+std::vector<RenderedClip> everyClip() {
+    std::vector<RenderedClip> clips = testing::renderedClips();
+    clips.push_back(testing::webcamClip());
+    return clips;
+}
+
+class RenderedClipTest : public ::testing::TestWithParam<RenderedClip> {};
+
+TEST_P(RenderedClipTest, HeavyModeConfirmsOnlyHeadsWithDepthAndLightModeConfirmsByCount) {
+    const RenderedClip& clip = GetParam();
+    DlibFaceAnalyzer faceAnalyzer;
+    const ClipRecord record = replay(clip, faceAnalyzer);
+    const LaneRecord& scan = record.lanes[heavy];
+    const LaneRecord& confirmingOnly = record.lanes[heavyConfirmingOnly];
+    std::string fired;
+    for (const std::string& cue : scan.confirmingCuesFired) fired += cue + " ";
+    std::cout << clip.name << ": " << record.ingested << "/" << record.frames << " frames ingested; heavy: "
+              << describe(scan.firstConfirmation) << " at frame "
+              << (scan.firstConfirmedFrame ? std::to_string(*scan.firstConfirmedFrame) : "-")
+              << ", denied at " << (scan.firstDeniedFrame ? std::to_string(*scan.firstDeniedFrame) : "-")
+              << "; confirming cues fired: " << (fired.empty() ? "none" : fired) << "\n";
+    ASSERT_GE(record.ingested, 30) << "the face was not followed through the clip";
+
+    if (!clip.live) {
+        EXPECT_FALSE(scan.firstConfirmedFrame.has_value()) << describe(scan.firstConfirmation) << " at frame " << *scan.firstConfirmedFrame;
+    }
+    if (!clip.live) {
+        // Nor may it get past the confirming cues where no glare or device
+        // rectangle gives it away.
+        EXPECT_FALSE(confirmingOnly.firstConfirmedFrame.has_value())
+            << describe(confirmingOnly.firstConfirmation) << " at frame " << *confirmingOnly.firstConfirmedFrame;
+    }
+    if (clip.live) {
+        EXPECT_FALSE(scan.firstDeniedFrame.has_value()) << "a live face was taken for a spoof";
+    }
+    if (clip.kind == "live") {
+        ASSERT_TRUE(scan.firstConfirmedFrame.has_value()) << "a head with depth turning by 25 degrees or more was never confirmed";
+        EXPECT_TRUE(scan.firstConfirmation->cue == LivenessCue::flatVs3D || scan.firstConfirmation->cue == LivenessCue::depthPose);
+    }
+
+    // The light mode decides at the third ingested frame after every start or
+    // reset: a confirmation by frame count unless glare or a device rectangle
+    // has denied the face; it never looks at the turn.
+    const LaneRecord& lightLane = record.lanes[light];
+    ASSERT_EQ(lightLane.openingDecisions.size(), 3u);
+    EXPECT_TRUE(lightLane.openingDecisions[0].isPending());
+    EXPECT_TRUE(lightLane.openingDecisions[1].isPending() || lightLane.openingDecisions[1].isDenied());
+    const LivenessDecision third = lightLane.openingDecisions[2];
+    EXPECT_TRUE(third == LivenessDecision::confirmed(std::nullopt) || third.isDenied()) << describe(third);
+    if (clip.live) {
+        EXPECT_EQ(third, LivenessDecision::confirmed(std::nullopt));
+    }
+}
+
+std::string clipName(const ::testing::TestParamInfo<RenderedClip>& info) {
+    std::string name;
+    for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, RenderedClipTest, ::testing::ValuesIn(everyClip()), clipName);
+
+}  // namespace
+}  // namespace orvanta
