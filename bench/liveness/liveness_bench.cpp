@@ -3,8 +3,21 @@
 // 640-pixel analysis image) and one analyzer step (window analysis, five cue
 // readings, evaluation) with a full 2-second window at 15 frames a second.
 //
+// BM_RenderedClipSet replays the rendered clip set (tests/liveness/rendered)
+// and the webcam clip through the real face analyzer and a heavy-mode
+// analyzer as the scan feeds it, once, and reports spoofs confirmed / spoofs,
+// live clips confirmed / live clips and the median clip frame at which the
+// live clips were confirmed (-1 when none was), with the face analysis time
+// per frame.
+//
 //   taskset -c 2 build/default/bench/liveness/liveness_bench
+//   build/default/bench/liveness/liveness_bench --benchmark_filter=RenderedClipSet
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,6 +27,8 @@
 #include "liveness/glare_sample.h"
 #include "liveness/liveness_analyzer.h"
 #include "platform/linux/vision/dlib_face_analyzer.h"
+#include "rendered_clips.h"
+#include "scan_replay.h"
 #include "synthetic_face.h"
 
 namespace orvanta {
@@ -91,6 +106,71 @@ void BM_EvaluatorStep(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(evaluator.evaluate(readings));
 }
 BENCHMARK(BM_EvaluatorStep);
+
+// The clip frame at which the heavy mode first confirmed the clip, if it did.
+std::optional<int> firstConfirmation(const testing::RenderedClip& clip) {
+    DlibFaceAnalyzer faceAnalyzer;
+    testing::ScanReplay scan(faceAnalyzer, {testing::ReplayLane{LivenessMode::heavy}});
+    const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
+    const Date start{700000000.0};
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto at = std::chrono::duration<double>(static_cast<double>(i) / testing::clipFramesPerSecond);
+        const auto step =
+            scan.feed(testing::cameraFrameOf(pictures[i], i + 1), start + std::chrono::duration_cast<Duration>(at));
+        if (!step.snapshots.empty() && step.snapshots.front().decision.isConfirmed()) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+void BM_RenderedClipSet(benchmark::State& state) {
+    std::vector<testing::RenderedClip> clips;
+    try {
+        clips = testing::renderedClips();
+        clips.push_back(testing::webcamClip());
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+    int spoofs = 0, spoofsConfirmed = 0, live = 0, liveConfirmed = 0, frames = 0;
+    std::vector<int> liveFrames;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        // Four clips at a time, each with its own detector.
+        std::vector<std::optional<int>> results(clips.size());
+        for (std::size_t first = 0; first < clips.size(); first += 4) {
+            std::vector<std::future<std::optional<int>>> running;
+            for (std::size_t k = first; k < std::min(clips.size(), first + 4); ++k)
+                running.push_back(std::async(std::launch::async, firstConfirmation, std::cref(clips[k])));
+            for (std::size_t k = 0; k < running.size(); ++k) results[first + k] = running[k].get();
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        for (std::size_t k = 0; k < clips.size(); ++k) {
+            frames += static_cast<int>(testing::clipFrames(clips[k].path).size());
+            if (clips[k].live) {
+                ++live;
+                if (results[k]) {
+                    ++liveConfirmed;
+                    liveFrames.push_back(*results[k]);
+                }
+            } else {
+                ++spoofs;
+                if (results[k]) ++spoofsConfirmed;
+            }
+        }
+    }
+    std::sort(liveFrames.begin(), liveFrames.end());
+    const double median = liveFrames.empty() ? -1
+                          : liveFrames.size() % 2 == 1
+                              ? liveFrames[liveFrames.size() / 2]
+                              : (liveFrames[liveFrames.size() / 2 - 1] + liveFrames[liveFrames.size() / 2]) / 2.0;
+    state.counters["spoofsConfirmed"] = spoofsConfirmed;
+    state.counters["spoofs"] = spoofs;
+    state.counters["liveConfirmed"] = liveConfirmed;
+    state.counters["live"] = live;
+    state.counters["medianConfirmFrame"] = median;
+    state.counters["msPerFrame4Threads"] = frames > 0 ? 1000 * seconds / frames : 0;
+}
+BENCHMARK(BM_RenderedClipSet)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace orvanta
