@@ -4,7 +4,7 @@
 // readings, evaluation) with a full 2-second window at 15 frames a second.
 //
 // BM_RenderedClipSet replays the rendered clip set (tests/liveness/rendered)
-// and the webcam clip through the real face analyzer and a heavy-mode
+// and the webcam clip through the real frame analysis and a heavy-mode
 // analyzer as the scan feeds it, once, and reports spoofs confirmed / spoofs,
 // live clips confirmed / live clips and the median clip frame at which the
 // live clips were confirmed (-1 when none was), with the face analysis time
@@ -110,7 +110,8 @@ BENCHMARK(BM_EvaluatorStep);
 // The clip frame at which the heavy mode first confirmed the clip, if it did.
 std::optional<int> firstConfirmation(const testing::RenderedClip& clip) {
     DlibFaceAnalyzer faceAnalyzer;
-    testing::ScanReplay scan(faceAnalyzer, {testing::ReplayLane{LivenessMode::heavy}});
+    const testing::ReplayRecognition recognition;
+    testing::ScanReplay scan(faceAnalyzer, recognition.pipeline(), {testing::ReplayLane{LivenessMode::heavy}});
     const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
     const Date start{700000000.0};
     for (std::size_t i = 0; i < pictures.size(); ++i) {

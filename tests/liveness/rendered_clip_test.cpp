@@ -1,9 +1,9 @@
-// Liveness through the real face analyzer on the rendered clip set: flat
-// prints waved in yaw or pitch or held still, a phone showing the face, the
-// same faces given depth and turned, and a real webcam clip, replayed frame by
-// frame the way the unlock scan feeds its analyzer (2-second window, resets
-// when the face is lost or its track jumps). Loads the 100 MB landmark model
-// once per clip: kept out of the sanitizer build.
+// Liveness through the real frame analysis and face analyzer on the rendered
+// clip set: flat prints waved in yaw or pitch or held still, a phone showing
+// the face, the same faces given depth and turned, and a real webcam clip,
+// replayed frame by frame the way the unlock scan feeds its analyzer (2-second
+// window, resets when the face is lost or its track jumps). Loads the 100 MB
+// landmark model once per clip: kept out of the sanitizer build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,9 +52,9 @@ struct ClipRecord {
     std::vector<LaneRecord> lanes;
 };
 
-ClipRecord replay(const RenderedClip& clip, FaceAnalyzer& faceAnalyzer) {
+ClipRecord replay(const RenderedClip& clip, FaceAnalyzer& faceAnalyzer, const FaceRecognitionPipeline& pipeline) {
     const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
-    ScanReplay scan(faceAnalyzer, lanes());
+    ScanReplay scan(faceAnalyzer, pipeline, lanes());
     ClipRecord record;
     record.frames = static_cast<int>(pictures.size());
     record.lanes.resize(lanes().size());
@@ -102,8 +102,11 @@ class RenderedClipTest : public ::testing::TestWithParam<RenderedClip> {};
 
 TEST_P(RenderedClipTest, HeavyModeConfirmsOnlyHeadsWithDepthAndLightModeConfirmsByCount) {
     const RenderedClip& clip = GetParam();
+    // ctest runs the clips side by side, one process each: one thread apiece.
+    cv::setNumThreads(1);
     DlibFaceAnalyzer faceAnalyzer;
-    const ClipRecord record = replay(clip, faceAnalyzer);
+    const testing::ReplayRecognition recognition;
+    const ClipRecord record = replay(clip, faceAnalyzer, recognition.pipeline());
     const LaneRecord& scan = record.lanes[heavy];
     const LaneRecord& confirmingOnly = record.lanes[heavyConfirmingOnly];
     std::string fired;

@@ -1,91 +1,39 @@
-// The unlock scan's liveness path on recorded frames, through the real face analyzer.
+// The unlock scan's liveness path on recorded frames, through the real frame analysis.
 #include "scan_replay.h"
 
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
 
-#include "landmarks/landmark_geometry.h"
-#include "liveness/device_rectangle_detector.h"
-#include "liveness/glare_sample.h"
 #include "platform/capture/pixel_buffer.h"
-#include "recognition/face_alignment.h"
-#include "recognition/face_choice.h"
+#include "platform/linux/model/opencv_model_runtime.h"
+#include "recognition/sface_embedder.h"
+#include "support/fakes/fake_app_paths.h"
+#include "unlock/frame_analysis.h"
 
 namespace orvanta::testing {
 
-namespace {
+struct ReplayRecognition::Parts {
+    FakeAppPaths paths;
+    std::unique_ptr<OpenCvModelRuntime> runtime;
+    std::unique_ptr<FaceRecognitionPipeline> pipeline;
+};
 
-// The face box grown by 15 % of its size on every side.
-PixelRect grownBox(const PixelRect& box) {
-    return {box.x - 0.15 * box.width, box.y - 0.15 * box.height, box.width * 1.3, box.height * 1.3};
+ReplayRecognition::ReplayRecognition() : parts_(std::make_unique<Parts>()) {
+    const std::filesystem::path model{ORVANTA_STANDIN_RECOGNITION_MODEL};
+    if (!std::filesystem::exists(model))
+        throw std::runtime_error("the stand-in recognition model " + model.string() + " is missing; build the tests");
+    parts_->paths.resources["models/SFace.onnx"] = model;
+    parts_->runtime = std::make_unique<OpenCvModelRuntime>(parts_->paths);
+    parts_->pipeline = std::make_unique<FaceRecognitionPipeline>(std::make_shared<SFaceEmbedder>(*parts_->runtime),
+                                                                 RecognitionModel::sface);
 }
 
-std::optional<double> regionAspectRatio(const FaceLandmarks& landmarks, FaceLandmarkFeature feature, cv::Size2d size) {
-    const FaceLandmarkRegion* region = landmarks.region(feature);
-    if (region == nullptr) return std::nullopt;
-    return LandmarkGeometry::aspectRatio(*region, size);
-}
+ReplayRecognition::~ReplayRecognition() = default;
 
-// (nose centroid x − eye midpoint x) / interocular distance, eye points pupil first.
-std::optional<double> noseOffsetRatio(const FaceLandmarks& landmarks, std::optional<double> interocular,
-                                      cv::Size2d size) {
-    if (!interocular || !(*interocular > 0)) return std::nullopt;
-    const auto left = LandmarkGeometry::eyeCentre(landmarks, FaceLandmarkFeature::leftPupil, FaceLandmarkFeature::leftEye, size);
-    const auto right =
-        LandmarkGeometry::eyeCentre(landmarks, FaceLandmarkFeature::rightPupil, FaceLandmarkFeature::rightEye, size);
-    const auto nose = LandmarkGeometry::featureCentroid(landmarks, FaceLandmarkFeature::nose, size);
-    if (!left || !right || !nose) return std::nullopt;
-    return (nose->x - (left->x + right->x) / 2) / *interocular;
-}
-
-}  // namespace
-
-LivenessFrame livenessFrameOf(const DetectedFace& face, const CameraFrame& frame, bool fivePointAligned,
-                              FaceAnalyzer& analyzer, Date timestamp) {
-    LivenessFrame record;
-    record.timestamp = timestamp;
-    record.yaw = face.yaw;
-    record.deviceOverlapFraction = DeviceRectangleDetector::detect(frame.image(), face.boundingBox, analyzer).overlapFraction;
-    if (const std::optional<Image> crop = frame.cropNative(grownBox(face.boundingBox))) {
-        record.glare = GlareSample::measure(*crop);
-    }
-    if (face.landmarks) {
-        const FaceLandmarks& landmarks = *face.landmarks;
-        const cv::Size2d size = face.imageSize;
-        record.landmarks = LandmarkGeometry::extractLandmarkPoints(landmarks, size);
-        record.interocularDistance = LandmarkGeometry::interocularDistance(landmarks, size);
-        record.leftEyeAspectRatio = regionAspectRatio(landmarks, FaceLandmarkFeature::leftEye, size);
-        record.rightEyeAspectRatio = regionAspectRatio(landmarks, FaceLandmarkFeature::rightEye, size);
-        record.noseOffsetRatio = noseOffsetRatio(landmarks, record.interocularDistance, size);
-        record.hasReliableLandmarks = fivePointAligned;
-    }
-    return record;
-}
-
-ScanFrameAnalysis analyzeScanFrame(const CameraFrame& frame, const std::optional<NormalizedRect>& trackedBox,
-                                   FaceAnalyzer& analyzer, Date timestamp) {
-    ScanFrameAnalysis analysis;
-    std::vector<DetectedFace> faces;
-    try {
-        faces = DetectedFace::detect(frame.image(), analyzer);
-    } catch (const FaceAnalysisError&) {
-        return analysis;
-    }
-    std::optional<DetectedFace> face = FaceChoice::primaryFace(faces, trackedBox);
-    if (!face) return analysis;
-    analysis.box = face->normalizedBoundingBox;
-    const std::optional<AlignedFace> aligned = alignFace(*face, frame.image());
-    if (!aligned) {
-        analysis.kind = ScanFrameAnalysis::Kind::faceUnusable;
-        analysis.face = std::move(face);
-        return analysis;
-    }
-    analysis.kind = ScanFrameAnalysis::Kind::recognized;
-    analysis.livenessFrame = livenessFrameOf(*face, frame, aligned->tier == AlignmentTier::fivePoint, analyzer, timestamp);
-    analysis.face = std::move(face);
-    return analysis;
-}
+const FaceRecognitionPipeline& ReplayRecognition::pipeline() const { return *parts_->pipeline; }
 
 bool faceTrackJumped(const NormalizedRect& previous, const NormalizedRect& current) {
     const NormalizedPoint a = previous.centre(), b = current.centre();
@@ -105,7 +53,9 @@ CameraFrame cameraFrameOf(const cv::Mat& picture, std::uint64_t id) {
     return CameraFrame(id, Image::fromMat(bgra), std::move(native), ContinuousInstant{});
 }
 
-ScanReplay::ScanReplay(FaceAnalyzer& analyzer, const std::vector<ReplayLane>& lanes) : faceAnalyzer_(analyzer) {
+ScanReplay::ScanReplay(FaceAnalyzer& analyzer, const FaceRecognitionPipeline& pipeline,
+                       const std::vector<ReplayLane>& lanes)
+    : faceAnalyzer_(analyzer), pipeline_(pipeline) {
     for (const ReplayLane& lane : lanes) {
         auto liveness = std::make_unique<LivenessAnalyzer>(2.0);
         liveness->modeProvider = [mode = lane.mode] { return mode; };
@@ -121,9 +71,8 @@ void ScanReplay::resetLiveness(const char* why, Step& step) {
 
 ScanReplay::Step ScanReplay::feed(const CameraFrame& frame, Date timestamp) {
     Step step;
-    ScanFrameAnalysis analysis = analyzeScanFrame(frame, trackedBox_, faceAnalyzer_, timestamp);
-    step.kind = analysis.kind;
-    if (analysis.kind == ScanFrameAnalysis::Kind::noFace) {
+    const FrameAnalysis analysis = analyzeFrame(frame, trackedBox_, pipeline_, faceAnalyzer_, [&] { return timestamp; });
+    if (analysis.isNoFace()) {
         ++missedFrames_;
         if (missedFrames_ == 4 && trackedBox_) {
             resetLiveness("face lost", step);
@@ -131,14 +80,20 @@ ScanReplay::Step ScanReplay::feed(const CameraFrame& frame, Date timestamp) {
         }
         return step;
     }
-    if (trackedBox_ && faceTrackJumped(*trackedBox_, analysis.box)) resetLiveness("face track jumped", step);
-    trackedBox_ = analysis.box;
+    const FrameAnalysis::Recognized* recognized = analysis.recognized();
+    const NormalizedRect box = recognized ? recognized->result.face.normalizedBoundingBox
+                                          : analysis.faceUnusable()->normalizedBoundingBox;
+    if (trackedBox_ && faceTrackJumped(*trackedBox_, box)) resetLiveness("face track jumped", step);
+    trackedBox_ = box;
     missedFrames_ = 0;
-    if (analysis.kind == ScanFrameAnalysis::Kind::faceUnusable) return step;
-
-    step.livenessFrame = analysis.livenessFrame;
-    if (!analysis.livenessFrame.glare) return step;  // the crop failed: the frame is skipped
-    for (auto& liveness : analyzers_) step.snapshots.push_back(liveness->ingest(analysis.livenessFrame));
+    if (!recognized) {
+        step.kind = Kind::faceUnusable;
+        return step;
+    }
+    step.kind = Kind::recognized;
+    step.livenessFrame = recognized->livenessFrame;
+    if (!recognized->livenessFrame.glare) return step;  // the crop failed: the frame is skipped
+    for (auto& liveness : analyzers_) step.snapshots.push_back(liveness->ingest(recognized->livenessFrame));
     return step;
 }
 

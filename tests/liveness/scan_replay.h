@@ -1,23 +1,19 @@
 // The unlock scan's liveness path, replayed on recorded frames through the
-// real face analyzer: for the liveness tests and benchmarks until the unlock
-// flow's own frame analysis and scan loop exist.
+// real frame analysis and face analyzer: for the liveness tests and
+// benchmarks until the scan loop itself exists.
 //
-// analyzeScanFrame does what the scan's frame analysis does with one frame:
-// the faces of the frame, the tracked one chosen among them, its alignment
-// (standing in for recognition, which needs the embedding model: a face that
-// cannot be aligned is unusable), the glare of its box grown by 15 % a side
-// cut from the frame's full-size pixels, the device rectangle around it, and
-// its landmark features, all filled into a LivenessFrame. It has the shape of
-// the real analysis (frame and tracked box in, one of three outcomes out) so
-// that the real one can take its place.
+// Each frame goes through analyzeFrame (unlock/frame_analysis.h) with the
+// dlib face analyzer and a recognition pipeline on the stand-in recognition
+// model, which tests/recognition builds (the pipeline only has to align and
+// embed, not to tell people apart). ScanReplay keeps the scan loop's liveness
+// bookkeeping around it: a 2-second analyzer in the chosen mode, the tracked
+// face box, a reset when the face is missing for four frames in a row or its
+// track jumps, and frames without glare skipped. It can feed several analyzers
+// (lanes: light and heavy mode, or all cues and the confirming cues alone)
+// from one analysis of each frame.
 //
-// ScanReplay is the scan loop's liveness bookkeeping: a 2-second analyzer in
-// the chosen mode, the tracked face box, a reset when the face is missing for
-// four frames in a row or its track jumps, and frames without glare skipped.
-// It can feed several analyzers (lanes: light and heavy mode, or all cues and
-// the confirming cues alone) from one analysis of each frame.
-//
-//   ScanReplay scan(faceAnalyzer, {ReplayLane{LivenessMode::heavy}});
+//   ReplayRecognition recognition;                 // the stand-in model, loaded once
+//   ScanReplay scan(faceAnalyzer, recognition.pipeline(), {ReplayLane{LivenessMode::heavy}});
 //   for (const CameraFrame& frame : clip) {
 //       ScanReplay::Step step = scan.feed(frame, start + frame index / 15 s);
 //       if (!step.snapshots.empty() && step.snapshots[0].decision.isConfirmed()) ...
@@ -34,30 +30,25 @@
 #include "liveness/liveness_analyzer.h"
 #include "platform/imaging/image_coordinates.h"
 #include "platform/vision/face_analyzer.h"
-#include "recognition/detected_face.h"
+#include "recognition/face_recognition_pipeline.h"
 
 namespace orvanta::testing {
 
-// What the analysis of one frame gave.
-struct ScanFrameAnalysis {
-    enum class Kind { noFace, faceUnusable, recognized };
-    Kind kind = Kind::noFace;
-    // The chosen face's box (faceUnusable and recognized).
-    NormalizedRect box;
-    // The liveness record (recognized only).
-    LivenessFrame livenessFrame;
-    // The chosen face itself (faceUnusable and recognized), for diagnostics.
-    std::optional<DetectedFace> face;
+// A recognition pipeline on the stand-in recognition model.
+class ReplayRecognition {
+public:
+    // Throws std::runtime_error when the stand-in model has not been built.
+    ReplayRecognition();
+    ~ReplayRecognition();
+    ReplayRecognition(const ReplayRecognition&) = delete;
+    ReplayRecognition& operator=(const ReplayRecognition&) = delete;
+
+    const FaceRecognitionPipeline& pipeline() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 };
-
-// The frame analysis of one camera frame, `trackedBox` being the face box of
-// the last frame that had a face; `timestamp` is stamped on the record.
-ScanFrameAnalysis analyzeScanFrame(const CameraFrame& frame, const std::optional<NormalizedRect>& trackedBox,
-                                   FaceAnalyzer& analyzer, Date timestamp);
-
-// The liveness record of a chosen face as the frame analysis fills it.
-LivenessFrame livenessFrameOf(const DetectedFace& face, const CameraFrame& frame, bool fivePointAligned,
-                              FaceAnalyzer& analyzer, Date timestamp);
 
 // Whether the tracked face jumped between two frames: centres more than 0.25
 // apart (normalised), or the width grew past 1.6 times or shrank below 0.6 times.
@@ -74,10 +65,12 @@ struct ReplayLane {
 
 class ScanReplay {
 public:
+    enum class Kind { noFace, faceUnusable, recognized };
+
     // What one frame did.
     struct Step {
-        ScanFrameAnalysis::Kind kind = ScanFrameAnalysis::Kind::noFace;
-        // The liveness record, when the frame was analysed as a recognised face.
+        Kind kind = Kind::noFace;
+        // The liveness record, when the frame's face was recognized.
         std::optional<LivenessFrame> livenessFrame;
         // The snapshot of each lane's ingest, in lane order; empty when the frame was not ingested.
         std::vector<LivenessSnapshot> snapshots;
@@ -86,8 +79,9 @@ public:
     };
 
     // Every lane sees the same frames and resets, as if each were the scan's own analyzer.
-    ScanReplay(FaceAnalyzer& analyzer, const std::vector<ReplayLane>& lanes);
+    ScanReplay(FaceAnalyzer& analyzer, const FaceRecognitionPipeline& pipeline, const std::vector<ReplayLane>& lanes);
 
+    // Analyses `frame` as taken at `timestamp` and feeds the lanes.
     Step feed(const CameraFrame& frame, Date timestamp);
 
     const LivenessAnalyzer& analyzer(std::size_t lane) const { return *analyzers_.at(lane); }
@@ -96,6 +90,7 @@ private:
     void resetLiveness(const char* why, Step& step);
 
     FaceAnalyzer& faceAnalyzer_;
+    const FaceRecognitionPipeline& pipeline_;
     std::vector<std::unique_ptr<LivenessAnalyzer>> analyzers_;
     std::optional<NormalizedRect> trackedBox_;
     int missedFrames_ = 0;
