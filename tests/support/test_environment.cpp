@@ -89,7 +89,9 @@ PlatformServices TestEnvironment::services() {
         .setAccessibility(accessibility)
         .setKeyboard(&keyboard)
         .setLoginItems(loginItems)
-        .setSessionEvents(sessionEvents);
+        .setSessionEvents(sessionEvents)
+        .setOverlayPanels(overlayPanels)
+        .setPowerActivity(powerActivity);
     return set;
 }
 

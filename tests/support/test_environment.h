@@ -59,6 +59,8 @@
 #include "support/fakes/fake_keyboard_event_poster.h"
 #include "support/fakes/fake_keychain_store.h"
 #include "support/fakes/fake_login_item_service.h"
+#include "support/fakes/fake_overlay_panels.h"
+#include "support/fakes/fake_power_activity.h"
 #include "support/fakes/fake_presence_authenticator.h"
 #include "support/fakes/fake_rectangle_face_analyzer.h"
 #include "support/fakes/fake_session_events.h"
@@ -117,6 +119,8 @@ public:
     FakeKeyboardEventPoster keyboard;
     FakeLoginItemService loginItems;
     FakeSessionEvents sessionEvents;  // the screen reads as unlocked until the test says otherwise
+    FakeOverlayPanelFactory overlayPanels;  // a 1920 × 1080 main screen until the test sets another or none
+    FakePowerActivity powerActivity;
     // No lock-screen layer, as on Linux; a test puts a FakeLockScreenLayer in
     // with ScopedPlatformServices.
 

@@ -37,6 +37,8 @@ KeyboardEventPoster* PlatformServices::keyboardIfAvailable() const { return keyb
 LoginItemService& PlatformServices::loginItems() const { return require(loginItems_, "LoginItemService"); }
 SessionEvents& PlatformServices::sessionEvents() const { return require(sessionEvents_, "SessionEvents"); }
 LockScreenLayer* PlatformServices::lockScreenLayerIfAvailable() const { return lockScreenLayer_; }
+OverlayPanelFactory& PlatformServices::overlayPanels() const { return require(overlayPanels_, "OverlayPanelFactory"); }
+PowerActivity& PlatformServices::powerActivity() const { return require(powerActivity_, "PowerActivity"); }
 
 PlatformServices& PlatformServices::setDefaults(DefaultsStore& seam) {
     defaults_ = &seam;
@@ -92,6 +94,14 @@ PlatformServices& PlatformServices::setSessionEvents(SessionEvents& seam) {
 }
 PlatformServices& PlatformServices::setLockScreenLayer(LockScreenLayer* seam) {
     lockScreenLayer_ = seam;
+    return *this;
+}
+PlatformServices& PlatformServices::setOverlayPanels(OverlayPanelFactory& seam) {
+    overlayPanels_ = &seam;
+    return *this;
+}
+PlatformServices& PlatformServices::setPowerActivity(PowerActivity& seam) {
+    powerActivity_ = &seam;
     return *this;
 }
 

@@ -20,6 +20,8 @@
 //   LoginItemService     setLoginItemEnabled
 //   SessionEvents        LockMonitor::sessionScreenIsLocked
 //   LockScreenLayer      LockScreenLayer::shared (the scan indicator, the flash)
+//   OverlayPanelFactory  the scan indicator, the flash
+//   PowerActivity        the scan indicator
 //
 // main() installs one set with the real Linux backends; tests install theirs
 // (a TestEnvironment in tests/support installs a full set of fakes). Each
@@ -52,6 +54,8 @@ class KeyboardEventPoster;
 class KeychainStore;
 class LockScreenLayer;
 class LoginItemService;
+class OverlayPanelFactory;
+class PowerActivity;
 class SessionEvents;
 
 class PlatformServices {
@@ -71,6 +75,8 @@ public:
     LoginItemService& loginItems() const;
     SessionEvents& sessionEvents() const;
     LockScreenLayer* lockScreenLayerIfAvailable() const;
+    OverlayPanelFactory& overlayPanels() const;
+    PowerActivity& powerActivity() const;
 
     // Each seam must outlive the installation of the set it was put into.
     PlatformServices& setDefaults(DefaultsStore& seam);
@@ -89,6 +95,8 @@ public:
     PlatformServices& setSessionEvents(SessionEvents& seam);
     // nullptr (the default, and always on Linux): no window can be shown over the lock screen.
     PlatformServices& setLockScreenLayer(LockScreenLayer* seam);
+    PlatformServices& setOverlayPanels(OverlayPanelFactory& seam);
+    PlatformServices& setPowerActivity(PowerActivity& seam);
 
 private:
     DefaultsStore* defaults_ = nullptr;
@@ -105,6 +113,8 @@ private:
     LoginItemService* loginItems_ = nullptr;
     SessionEvents* sessionEvents_ = nullptr;
     LockScreenLayer* lockScreenLayer_ = nullptr;
+    OverlayPanelFactory* overlayPanels_ = nullptr;
+    PowerActivity* powerActivity_ = nullptr;
 };
 
 // Replaces the installed services (a copy is kept); returns the previous ones.

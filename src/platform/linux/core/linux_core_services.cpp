@@ -22,7 +22,8 @@ void LinuxCoreServices::fill(PlatformServices& services) {
         .setAppInfo(appInfo_)
         .setDeviceIdentity(deviceIdentity_)
         .setCrypto(crypto_)
-        .setLoginItems(loginItem_);
+        .setLoginItems(loginItem_)
+        .setPowerActivity(powerActivity_);
 }
 
 }  // namespace orvanta

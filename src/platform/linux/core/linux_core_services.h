@@ -10,6 +10,7 @@
 
 #include "platform/linux/core/build_app_info.h"
 #include "platform/linux/core/json_defaults_store.h"
+#include "platform/linux/core/linux_power_activity.h"
 #include "platform/linux/core/machine_id_identity.h"
 #include "platform/linux/core/openssl_crypto.h"
 #include "platform/linux/core/posix_file_system.h"
@@ -28,7 +29,7 @@ public:
     LinuxCoreServices();
 
     // Points the core members of `services` (defaults, paths, fileSystem, console,
-    // appInfo, deviceIdentity, crypto, loginItems) at these backends.
+    // appInfo, deviceIdentity, crypto, loginItems, powerActivity) at these backends.
     void fill(PlatformServices& services);
 
     const XdgAppPaths& paths() const { return paths_; }
@@ -44,6 +45,7 @@ private:
     MachineIdIdentity deviceIdentity_;
     OpenSslCrypto crypto_;
     XdgAutostartLoginItem loginItem_;
+    LinuxPowerActivity powerActivity_;
 };
 
 }  // namespace orvanta
