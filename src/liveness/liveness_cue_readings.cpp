@@ -83,26 +83,14 @@ CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& 
     return {static_cast<float>(c01((*r + 1.0) * 0.5)), confidence};
 }
 
-std::optional<double> LivenessAnalyzer::fittedSlope(const std::vector<double>& xs, const std::vector<double>& ys) {
-    const std::size_t n = xs.size();
-    if (n < 2 || ys.size() != n) return std::nullopt;
-    double meanX = 0, meanY = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        meanX += xs[i];
-        meanY += ys[i];
-    }
-    meanX /= static_cast<double>(n);
-    meanY /= static_cast<double>(n);
-    double sxy = 0, sxx = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sxy += (xs[i] - meanX) * (ys[i] - meanY);
-        sxx += (xs[i] - meanX) * (xs[i] - meanX);
-    }
-    if (!(sxx > 0)) return std::nullopt;
-    return sxy / sxx;
-}
+namespace {
 
-std::optional<double> LivenessAnalyzer::pearsonCorrelation(const std::vector<double>& xs, const std::vector<double>& ys) {
+// The centred sums of a paired series: Σdx·dy, Σdx², Σdy² about the means.
+struct CentredSums {
+    double sxy = 0, sxx = 0, syy = 0;
+};
+
+std::optional<CentredSums> centredSums(const std::vector<double>& xs, const std::vector<double>& ys) {
     const std::size_t n = xs.size();
     if (n < 2 || ys.size() != n) return std::nullopt;
     double meanX = 0, meanY = 0;
@@ -112,16 +100,29 @@ std::optional<double> LivenessAnalyzer::pearsonCorrelation(const std::vector<dou
     }
     meanX /= static_cast<double>(n);
     meanY /= static_cast<double>(n);
-    double sxy = 0, sxx = 0, syy = 0;
+    CentredSums sums;
     for (std::size_t i = 0; i < n; ++i) {
         const double dx = xs[i] - meanX;
         const double dy = ys[i] - meanY;
-        sxy += dx * dy;
-        sxx += dx * dx;
-        syy += dy * dy;
+        sums.sxy += dx * dy;
+        sums.sxx += dx * dx;
+        sums.syy += dy * dy;
     }
-    if (!(sxx > 0) || !(syy > 0)) return std::nullopt;
-    return sxy / (std::sqrt(syy) * std::sqrt(sxx));
+    return sums;
+}
+
+}  // namespace
+
+std::optional<double> LivenessAnalyzer::fittedSlope(const std::vector<double>& xs, const std::vector<double>& ys) {
+    const std::optional<CentredSums> sums = centredSums(xs, ys);
+    if (!sums || !(sums->sxx > 0)) return std::nullopt;
+    return sums->sxy / sums->sxx;
+}
+
+std::optional<double> LivenessAnalyzer::pearsonCorrelation(const std::vector<double>& xs, const std::vector<double>& ys) {
+    const std::optional<CentredSums> sums = centredSums(xs, ys);
+    if (!sums || !(sums->sxx > 0) || !(sums->syy > 0)) return std::nullopt;
+    return sums->sxy / (std::sqrt(sums->syy) * std::sqrt(sums->sxx));
 }
 
 namespace {
