@@ -1,0 +1,177 @@
+// The unlock flow's one long-lived state object: it follows the lock monitor,
+// arms a scan after a lock or wake, runs the scan session, and types the
+// stored password when a live enrolled face is found.
+//
+// The application makes one coordinator at start-up and keeps it for the whole
+// run. It owns the lock monitor, the camera manager and the recognition
+// pipeline; mirrors five settings of the defaults store (writing them back on
+// every assignment); carries the status text and the record of the last
+// attempt that the panel shows; and holds the arm and scan tasks with the scan
+// generation that keeps stale tasks from acting.
+//
+//   auto coordinator = UnlockCoordinator::create(services.sessionEvents(), services.capture(),
+//                                                services.modelRuntime(), services.accessibility());
+//   coordinator->setIsEnabled(true);                  // written under "orvanta.isEnabled"
+//   coordinator->startScan(false);                    // the panel's test scan
+//   Subscription s = coordinator->statusMessage().subscribe(redraw);
+//   coordinator->cancelScan();
+//
+// Every observable notifies only when its value changes, except pipeline
+// (every assignment) and scanGeneration (only ever raised, always notifies);
+// liveGeneration follows scanGeneration under its lock. Setters of the five
+// settings write the store and run their side effect on every assignment,
+// changed or not. User-interface thread only, except injectionStillValid and
+// liveGeneration.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "camera/camera_manager.h"
+#include "platform/capture/capture_system.h"
+#include "platform/input/accessibility_trust.h"
+#include "platform/model/model_runtime.h"
+#include "platform/session/session_events.h"
+#include "recognition/face_recognition_pipeline.h"
+#include "runtime/clock.h"
+#include "runtime/locked_value.h"
+#include "runtime/observable.h"
+#include "runtime/task.h"
+#include "unlock/lock_monitor.h"
+#include "unlock/scan_outcome.h"
+
+namespace orvanta {
+
+class UnlockCoordinator : public std::enable_shared_from_this<UnlockCoordinator> {
+public:
+    // The status text of an idle flow.
+    static constexpr const char* idleStatus = "대기 중";
+    static constexpr Duration rearmDebounce = std::chrono::seconds(2);
+    static constexpr Duration wrongFaceGraceDuration = std::chrono::seconds(2);
+
+    // Raised by the typing task when the scan stopped being wanted before the
+    // first keystroke.
+    enum class InjectionSkipped { invalidatedBeforeTyping };
+
+    // Creates the coordinator in its nine steps (lock monitor observing, camera
+    // manager, initial values, pipeline, settings, the "pipeline:" log line,
+    // the indicator's window, the lock-monitor tracking, `current`) and starts
+    // warming the face models on a background job. The four seams must outlive
+    // the coordinator.
+    static std::shared_ptr<UnlockCoordinator> create(SessionEvents& sessionEvents, CaptureSystem& capture,
+                                                     ModelRuntime& modelRuntime, AccessibilityTrust& accessibility);
+
+    // The coordinator once its creation has finished; empty before, and after
+    // it is gone.
+    static std::shared_ptr<UnlockCoordinator> current();
+
+    ~UnlockCoordinator();
+    UnlockCoordinator(const UnlockCoordinator&) = delete;
+    UnlockCoordinator& operator=(const UnlockCoordinator&) = delete;
+
+    LockMonitor& lockMonitor() const { return *lockMonitor_; }
+    CameraManager& camera() const { return *camera_; }
+    const std::shared_ptr<CameraManager>& cameraManager() const { return camera_; }
+
+    const Observable<std::shared_ptr<const FaceRecognitionPipeline>>& pipeline() const { return pipeline_; }
+    const Observable<std::optional<std::string>>& pipelineError() const { return pipelineError_; }
+
+    // The five settings; each setter stores, writes the store and runs its side
+    // effect on every assignment.
+    const Observable<bool>& isEnabled() const { return isEnabled_; }
+    void setIsEnabled(bool value);
+    const Observable<float>& matchThreshold() const { return matchThreshold_; }
+    void setMatchThreshold(float value);
+    const Observable<bool>& scanOnLock() const { return scanOnLock_; }
+    void setScanOnLock(bool value);
+    const Observable<bool>& enhancedLiveness() const { return enhancedLiveness_; }
+    void setEnhancedLiveness(bool value);
+    const Observable<bool>& developerMode() const { return developerMode_; }
+    void setDeveloperMode(bool value);
+
+    const Observable<bool>& showsLockDelayHint() const { return showsLockDelayHint_; }
+    const Observable<std::int64_t>& wakeWhileUnlockedStreak() const { return wakeWhileUnlockedStreak_; }
+    const Observable<std::string>& statusMessage() const { return statusMessage_; }
+    const Observable<std::optional<std::string>>& lastOutcome() const { return lastOutcome_; }
+    const Observable<std::optional<float>>& lastSimilarity() const { return lastSimilarity_; }
+    // Best centroid similarity of the running scan; not observable.
+    std::optional<float> scanLatestSimilarity() const { return scanLatestSimilarity_; }
+    const Observable<bool>& isScanning() const { return isScanning_; }
+    const Observable<std::optional<Date>>& lastAttemptAt() const { return lastAttemptAt_; }
+    const Observable<std::optional<double>>& lastAttemptSeconds() const { return lastAttemptSeconds_; }
+    const Observable<std::optional<bool>>& lastAttemptSucceeded() const { return lastAttemptSucceeded_; }
+
+    // Flags of the user interface; the coordinator never reads them.
+    const Observable<bool>& enrollmentAddsEnvironment() const { return enrollmentAddsEnvironment_; }
+    void setEnrollmentAddsEnvironment(bool value) { enrollmentAddsEnvironment_.set(value); }
+    const Observable<bool>& isEnrolling() const { return isEnrolling_; }
+    void setIsEnrolling(bool value) { isEnrolling_.set(value); }
+
+    const Observable<bool>& hasArmedForCurrentLock() const { return hasArmedForCurrentLock_; }
+    const Observable<std::optional<TaskHandle>>& armTask() const { return armTask_; }
+    const Observable<std::optional<TaskHandle>>& scanTask() const { return scanTask_; }
+    const Observable<std::int64_t>& scanGeneration() const { return scanGeneration_; }
+    // Copy of scanGeneration for the typing thread.
+    const LockedValue<std::int64_t>& liveGeneration() const { return liveGeneration_; }
+    const Observable<std::optional<ContinuousInstant>>& lastArmedAt() const { return lastArmedAt_; }
+
+    // Cancels the arm and scan tasks, raises the generation, stops a camera
+    // claimed by the cancelled scan, turns the flash off and hides a scanning
+    // indicator.
+    void cancelScan();
+    // Cancels any scan and builds the pipeline anew.
+    void reloadPipeline();
+    // Whether an enabled identity was enrolled with the pipeline's model.
+    bool hasEnrollmentForCurrentModel() const;
+    // The match rule's threshold: the candidate threshold of the settings while
+    // a pipeline exists, matchThreshold without one.
+    float effectiveMatchThreshold() const;
+    // Starts a scan session: an unlock scan (`unlock` true) types the password
+    // on a live match, a test scan only reports it.
+    void startScan(bool unlock);
+
+    // Whether the typing for the scan of `generation` may go on: the generation
+    // is still current, the credential session open and the screen locked. Any
+    // thread.
+    static bool injectionStillValid(const LockedValue<std::int64_t>& liveGeneration, std::int64_t generation);
+
+private:
+    UnlockCoordinator(SessionEvents& sessionEvents, CaptureSystem& capture, ModelRuntime& modelRuntime,
+                      AccessibilityTrust& accessibility);
+
+    // The remaining members are the implementation's.
+    ModelRuntime& modelRuntime_;
+    AccessibilityTrust& accessibility_;
+    std::shared_ptr<LockMonitor> lockMonitor_;
+    std::shared_ptr<CameraManager> camera_;
+
+    Observable<std::shared_ptr<const FaceRecognitionPipeline>> pipeline_;
+    Observable<std::optional<std::string>> pipelineError_;
+    Observable<bool> isEnabled_{false};
+    Observable<bool> showsLockDelayHint_{false};
+    Observable<std::int64_t> wakeWhileUnlockedStreak_{0};
+    Observable<float> matchThreshold_{0.66f};
+    Observable<bool> scanOnLock_{false};
+    Observable<bool> enhancedLiveness_{false};
+    Observable<bool> developerMode_{false};
+    Observable<std::string> statusMessage_{idleStatus};
+    Observable<std::optional<std::string>> lastOutcome_;
+    Observable<std::optional<float>> lastSimilarity_;
+    std::optional<float> scanLatestSimilarity_;
+    Observable<bool> isScanning_{false};
+    Observable<std::optional<Date>> lastAttemptAt_;
+    Observable<std::optional<double>> lastAttemptSeconds_;
+    Observable<std::optional<bool>> lastAttemptSucceeded_;
+    Observable<bool> enrollmentAddsEnvironment_{false};
+    Observable<bool> isEnrolling_{false};
+    Observable<bool> hasArmedForCurrentLock_{false};
+    Observable<std::optional<TaskHandle>> armTask_;
+    Observable<std::optional<TaskHandle>> scanTask_;
+    Observable<std::int64_t> scanGeneration_{0};
+    LockedValue<std::int64_t> liveGeneration_{0};
+    Observable<std::optional<ContinuousInstant>> lastArmedAt_;
+};
+
+}  // namespace orvanta
