@@ -180,13 +180,18 @@ protected:
     // Publishes a new frame whose analysis is `analysis` and lets the loop
     // take it, analyse it and decide on it.
     void feed(FrameAnalysis analysis) {
+        takeFrame(std::move(analysis));
+        runAnalysis();
+    }
+    // Publishes a new frame whose analysis is `analysis` and lets the loop
+    // take it (within one poll); the analysis waits for runAnalysis.
+    void takeFrame(FrameAnalysis analysis) {
         script->push(std::move(analysis));
         publishFrame();
         for (int i = 0; i < 10 && env.runtime.background.pending() == 0 && !finished(); ++i) {
             env.runtime.ui.advance(std::chrono::milliseconds(10));
         }
         ASSERT_TRUE(finished() || env.runtime.background.pending() == 1u) << "the loop did not take the frame";
-        runAnalysis();
     }
     // Runs the pending analysis and the loop's decision on it.
     void runAnalysis() {
@@ -194,6 +199,11 @@ protected:
         env.runtime.ui.runUntilIdle();
     }
     void wait(Duration d) { env.runtime.ui.advance(d); }
+    // Moves the clock to `at` (not backwards).
+    void waitUntil(ContinuousInstant at) {
+        if (at > env.runtime.ui.now()) env.runtime.ui.advance(at - env.runtime.ui.now());
+    }
+    ContinuousInstant now() const { return env.runtime.ui.now(); }
 
     bool finished() const { return result->has_value(); }
     std::optional<ScanOutcome> outcome() const { return *result; }
@@ -212,6 +222,19 @@ protected:
     }
     FrameAnalysis recognized(NormalizedRect box, const Embedding& embedding) {
         return FrameAnalysis::recognized(recognizedValue(box, embedding));
+    }
+    // My face with a brightness sample.
+    FrameAnalysis myFaceLit(FrameLuma::Sample luma) {
+        FrameAnalysis::Recognized r = recognizedValue(centreBox, axisEmbedding(0));
+        r.luma = luma;
+        return FrameAnalysis::recognized(std::move(r));
+    }
+    // My face with its liveness frame changed by `change`.
+    template <class F>
+    FrameAnalysis myFaceWith(F change) {
+        FrameAnalysis::Recognized r = recognizedValue(centreBox, axisEmbedding(0));
+        change(r.livenessFrame);
+        return FrameAnalysis::recognized(std::move(r));
     }
     FrameAnalysis myFace() { return recognized(centreBox, axisEmbedding(0)); }
     FrameAnalysis strangerFace() { return recognized(centreBox, axisEmbedding(1)); }
