@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/core/platform_services.h"
 #include "recognition/detected_face.h"
 #include "runtime/executor.h"
 #include "runtime/scoped_blocking_call.h"
@@ -47,31 +48,43 @@ std::filesystem::path writePhotoSequence(const std::filesystem::path& directory,
     return directory / "frame_%03d.png";
 }
 
+std::vector<FaceSample> clipPersonSamples(const FaceRecognitionPipeline& pipeline, FaceAnalyzer& analyzer,
+                                          const std::vector<std::size_t>& frameIndices, Date capturedAt) {
+    const std::vector<Image> clip = webcamClipFrames();
+    std::vector<FaceSample> samples;
+    for (std::size_t index : frameIndices) {
+        const Image& image = clip.at(index);
+        const std::optional<DetectedFace> face =
+            FaceRecognitionPipeline::largestFace(DetectedFace::detect(image, analyzer));
+        if (!face) continue;
+        try {
+            const FaceRecognitionResult result = pipeline.recognize(*face, image);
+            samples.emplace_back(result.embedding, "front", capturedAt, face->quality);
+        } catch (const std::exception&) {
+            // A frame the enrollment would not have sampled either.
+        }
+    }
+    return samples;
+}
+
+FaceIdentity commitEnrollment(FaceEnrollmentStore& store, std::vector<FaceSample> samples,
+                              const FaceEmbedder& embedder) {
+    if (samples.empty()) throw std::runtime_error("no enrollment sample could be taken from the webcam clip");
+    ScopedAllowBlocking allow("the test stand commits the enrollment as the enrollment window would");
+    const std::optional<FaceIdentity> stored = store.upsertIdentity(std::nullopt, "나", std::move(samples), embedder);
+    if (!stored) throw std::runtime_error("the enrolled-face store took nothing");
+    return *stored;
+}
+
 FaceIdentity enrollClipPerson(const FaceRecognitionPipeline& pipeline, FaceEnrollmentStore& store,
                               const std::vector<std::size_t>& frameIndices) {
-    const std::vector<Image> clip = webcamClipFrames();
     std::vector<FaceSample> samples;
     {
         ScopedAllowBlocking allow("the test stand analyses its enrollment frames before the flow runs");
-        for (std::size_t index : frameIndices) {
-            const Image& image = clip.at(index);
-            const std::optional<DetectedFace> face = FaceRecognitionPipeline::largestFace(DetectedFace::detect(image));
-            if (!face) continue;
-            try {
-                const FaceRecognitionResult result = pipeline.recognize(*face, image);
-                samples.emplace_back(result.embedding, "front", mainExecutor().wallNow(), face->quality);
-            } catch (const std::exception&) {
-                // A frame the enrollment would not have sampled either.
-            }
-        }
+        samples = clipPersonSamples(pipeline, platformServices().faceAnalyzer(), frameIndices,
+                                    mainExecutor().wallNow());
     }
-    if (samples.empty()) throw std::runtime_error("no enrollment sample could be taken from the webcam clip");
-
-    ScopedAllowBlocking allow("the test stand commits the enrollment as the enrollment window would");
-    const std::optional<FaceIdentity> stored = store.upsertIdentity(std::nullopt, "나", std::move(samples),
-                                                                    pipeline.embedder());
-    if (!stored) throw std::runtime_error("the enrolled-face store took nothing");
-    return *stored;
+    return commitEnrollment(store, std::move(samples), pipeline.embedder());
 }
 
 }  // namespace orvanta::testing

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "recognition/face_identity.h"
+#include "platform/vision/face_analyzer.h"
 #include "recognition/face_recognition_pipeline.h"
+#include "runtime/clock.h"
 #include "security/face_enrollment_store.h"
 
 namespace orvanta::testing {
@@ -43,11 +45,20 @@ std::filesystem::path writePhotoSequence(const std::filesystem::path& directory,
                                          const std::vector<std::filesystem::path>& photos, std::size_t frameCount,
                                          int side);
 
-// Enrolls the clip's person as the enrollment commit does: one sample ("front",
-// with the face's capture quality) per given clip frame in which a face is
-// found and recognized, committed as the identity "나" with the pipeline's
-// embedder. Answers the stored identity; throws std::runtime_error when no
-// sample could be taken, and the store's errors unchanged.
+// The enrollment's samples of the clip's person: one sample ("front", with the
+// face's capture quality, taken at `capturedAt`) per given clip frame in which
+// `analyzer` finds a face that the pipeline recognizes. Any thread.
+std::vector<FaceSample> clipPersonSamples(const FaceRecognitionPipeline& pipeline, FaceAnalyzer& analyzer,
+                                          const std::vector<std::size_t>& frameIndices, Date capturedAt);
+
+// Commits `samples` as the enrollment commit does: the identity "나" with the
+// embedder's model. Answers the stored identity; throws std::runtime_error
+// when there is no sample, and the store's errors unchanged.
+FaceIdentity commitEnrollment(FaceEnrollmentStore& store, std::vector<FaceSample> samples,
+                              const FaceEmbedder& embedder);
+
+// Both, with the installed face analyzer and the executor's date: the clip's
+// person enrolled from the given frames.
 FaceIdentity enrollClipPerson(const FaceRecognitionPipeline& pipeline, FaceEnrollmentStore& store,
                               const std::vector<std::size_t>& frameIndices);
 
