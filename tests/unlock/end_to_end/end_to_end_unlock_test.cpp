@@ -66,9 +66,9 @@ using Record = FakeKeyboardEventPoster::Record;
 const std::u16string password = u"kettle-Ω-harbour-7319-violet";
 const std::string passwordUtf8 = "kettle-Ω-harbour-7319-violet";
 
-// The clip frames the user is enrolled from: the second half of the clip,
-// while the unlock scans its first frames.
-const std::vector<std::size_t> enrollmentFrames{36, 42, 48, 54, 60, 66};
+// The clip frames the user is enrolled from: every sixth from the twelfth on,
+// while the unlock scans the clip's first frames.
+const std::vector<std::size_t> enrollmentFrames{12, 18, 24, 30, 36, 42, 48, 54, 60, 66};
 
 Record key(KeyboardKey k, bool down, KeyFlags flags = KeyFlags::none) { return Record::posted(k, down, flags); }
 Record text(std::u16string units, bool down) {
@@ -99,7 +99,7 @@ std::optional<std::string> loggedOutcome(const std::vector<std::string>& message
     const std::string prefix = "scan outcome=";
     std::optional<std::string> outcome;
     for (const std::string& line : messages) {
-        if (line.starts_with(prefix)) outcome = line.substr(prefix.size(), line.find(' ') - prefix.size());
+        if (line.starts_with(prefix)) outcome = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
     }
     return outcome;
 }
@@ -234,7 +234,8 @@ protected:
     // and under the keyring wrapper its home and runtime folders).
     void expectPasswordNowhere() {
         const std::string logged = env.log.consoleText() + env.log.fileText() + env.console.text();
-        for (const std::string& encoded : passwordEncodings()) EXPECT_FALSE(contains(logged, encoded));
+        for (const std::string& encoded : passwordEncodings())
+            EXPECT_FALSE(contains(logged, encoded)) << "the log holds the password";
 
         std::vector<std::filesystem::path> folders{env.temporaryDirectory(), clips.path()};
         if (std::getenv("ORVANTA_PRIVATE_BUS")) {
@@ -287,12 +288,28 @@ TEST_F(EndToEndUnlockTest, TheEnrolledUserInFrontOfTheCameraIsLetInWithTheStored
     expectPasswordNowhere();
 }
 
-TEST_F(EndToEndUnlockTest, OtherPeopleInFrontOfTheCameraGetNothingTyped) {
-    // Dlib's five Johns, eleven photos each, one after the other: 3.7 s at 15 frames a second.
-    const std::vector<std::filesystem::path> johns = johnsPhotos();
-    ASSERT_EQ(johns.size(), 55u);
-    const std::filesystem::path sequence = writePhotoSequence(clips.path() / "johns", johns, johns.size(), 150);
-    ASSERT_NO_FATAL_FAILURE(makeCoordinator({sequence, ReplayPacing::clipTime, 15}, johns.size()));
+// Other people in front of the camera, from dlib's `johns` set (150 × 150
+// photos of five men), replayed as an image sequence at 15 frames a second.
+struct OtherPeople {
+    const char* name;
+    // Photos under the set's folder; empty: every photo of the set, person after person.
+    std::vector<std::string> photos;
+    std::size_t frames;
+    // How the scan may end; never with a match.
+    std::vector<std::string> outcomes;
+};
+
+void PrintTo(const OtherPeople& people, std::ostream* out) { *out << people.name; }
+
+class OtherPeopleTest : public EndToEndUnlockTest, public ::testing::WithParamInterface<OtherPeople> {};
+
+TEST_P(OtherPeopleTest, GetNothingTyped) {
+    const OtherPeople& people = GetParam();
+    std::vector<std::filesystem::path> photos;
+    for (const std::string& photo : people.photos) photos.push_back(dlibExamples / "johns" / photo);
+    if (photos.empty()) photos = johnsPhotos();
+    const std::filesystem::path sequence = writePhotoSequence(clips.path() / "people", photos, people.frames, 150);
+    ASSERT_NO_FATAL_FAILURE(makeCoordinator({sequence, ReplayPacing::clipTime, 15}, people.frames));
     ASSERT_NO_FATAL_FAILURE(storePasswordAndEnroll());
     ASSERT_NO_FATAL_FAILURE(lockThenWake());
 
@@ -302,18 +319,43 @@ TEST_F(EndToEndUnlockTest, OtherPeopleInFrontOfTheCameraGetNothingTyped) {
     const std::vector<std::string> messages = env.log.messages();
     const std::optional<std::string> outcome = loggedOutcome(messages);
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_TRUE(*outcome == "consistentlyWrongFace" || *outcome == "noResolution") << *outcome;
+    EXPECT_NE(std::find(people.outcomes.begin(), people.outcomes.end(), *outcome), people.outcomes.end()) << *outcome;
     EXPECT_EQ(linesStartingWith(messages, "password injected"), 0u);
     EXPECT_EQ(coordinator->lastAttemptSucceeded().get(), false);
     // Faces were found and ranked, and none came near the enrolled user.
     EXPECT_GT(linesStartingWith(messages, "sim "), 0u);
     ASSERT_TRUE(coordinator->lastSimilarity().get().has_value());
     EXPECT_LT(*coordinator->lastSimilarity().get(), 0.62f);
-    std::cout << "other people: outcome " << *outcome << ", last similarity " << *coordinator->lastSimilarity().get()
-              << ", " << clock->framesDelivered() << " frames delivered\n";
+    std::cout << people.name << ": outcome " << *outcome << " after " << linesStartingWith(messages, "sim ")
+              << " ranked frames of " << clock->framesDelivered() << " delivered, last similarity "
+              << *coordinator->lastSimilarity().get() << "\n";
 
     expectPasswordNowhere();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Johns, OtherPeopleTest,
+    ::testing::Values(
+        // Photos without the specular highlights that the glare cue stops: the
+        // faces keep failing the match rule until the wrong-face time is up
+        // (or, on a slow machine, the three seconds of photos run out first).
+        OtherPeople{"five men without highlights",
+                    {"John_Salley/000190_02159501.jpg", "John_Savage/000274_01099061.jpg",
+                     "John_Schneider/000288_00925786.jpg", "John_Shimkus/000375_03227651.jpg",
+                     "John_Simm/000300_00470148.jpg", "John_Salley/000194_02159572.jpg",
+                     "John_Savage/000277_01099000.jpg", "John_Schneider/000302_00925785.jpg",
+                     "John_Shimkus/000376_02340068.jpg", "John_Simm/000304_00470122.jpg"},
+                    45,
+                    {"consistentlyWrongFace", "noResolution"}},
+        // The whole set: many of its photos carry studio highlights, and the
+        // glare cue may deny them before the wrong-face time is up.
+        OtherPeople{"every photo of the set", {}, 55, {"spoofSuspected", "consistentlyWrongFace", "noResolution"}}),
+    [](const ::testing::TestParamInfo<OtherPeople>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace orvanta
