@@ -68,7 +68,6 @@ using linux_capture::ReplayPacing;
 using linux_capture::ReplaySource;
 
 const std::string password = "kettle-Ω-harbour-7319-violet";
-const std::vector<std::size_t> enrollmentFrames{36, 42, 48, 54, 60, 66};
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -130,7 +129,7 @@ std::string enrollmentSamplesBytes() {
     DlibFaceAnalyzer analyzer;
     std::string out;
     for (const FaceSample& sample :
-         testing::clipPersonSamples(*recognition.pipeline, analyzer, enrollmentFrames, Date{})) {
+         testing::clipPersonSamples(*recognition.pipeline, analyzer, testing::clipEnrollmentFrames, Date{})) {
         const float quality = sample.quality.value_or(-1);
         out.append(reinterpret_cast<const char*>(&quality), sizeof quality);
         out.append(reinterpret_cast<const char*>(sample.embedding.data()), sample.embedding.size() * sizeof(float));

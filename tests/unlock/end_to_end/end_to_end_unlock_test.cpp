@@ -66,10 +66,6 @@ using Record = FakeKeyboardEventPoster::Record;
 const std::u16string password = u"kettle-Ω-harbour-7319-violet";
 const std::string passwordUtf8 = "kettle-Ω-harbour-7319-violet";
 
-// The clip frames the user is enrolled from: every sixth from the twelfth on,
-// while the unlock scans the clip's first frames.
-const std::vector<std::size_t> enrollmentFrames{12, 18, 24, 30, 36, 42, 48, 54, 60, 66};
-
 Record key(KeyboardKey k, bool down, KeyFlags flags = KeyFlags::none) { return Record::posted(k, down, flags); }
 Record text(std::u16string units, bool down) {
     return Record::posted(KeyboardKey::textCarrier, down, KeyFlags::none, std::move(units));
@@ -202,7 +198,7 @@ protected:
         ASSERT_TRUE(clock->runUntil([] { return FaceEnrollmentStore::shared()->hasLoadedSuccessfully().get(); }, 1s));
 
         const FaceIdentity me =
-            enrollClipPerson(*coordinator->pipeline().get(), *FaceEnrollmentStore::shared(), enrollmentFrames);
+            enrollClipPerson(*coordinator->pipeline().get(), *FaceEnrollmentStore::shared(), clipEnrollmentFrames);
         EXPECT_GE(me.samples.size(), 4u);
         ASSERT_TRUE(coordinator->hasEnrollmentForCurrentModel());
     }

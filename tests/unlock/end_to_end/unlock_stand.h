@@ -38,6 +38,10 @@ std::filesystem::path standinRecognitionModel();
 std::filesystem::path webcamClip();
 inline constexpr std::size_t webcamClipFrameCount = 68;
 
+// The clip frames the user is enrolled from: every sixth from the twelfth on,
+// while an unlock scans the clip's first frames.
+inline const std::vector<std::size_t> clipEnrollmentFrames{12, 18, 24, 30, 36, 42, 48, 54, 60, 66};
+
 // Writes `frameCount` numbered PNG frames into `directory`, the photos one
 // after another and again from the first when they run out, all scaled to
 // `side` × `side`; answers the printf pattern the replay source reads.
