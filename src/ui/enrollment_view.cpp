@@ -419,7 +419,7 @@ void EnrollmentView::updateCaption() {
 void EnrollmentView::updateError() {
     const std::optional<std::string>& message = controller_->errorMessage().get();
     error_->setText(message ? qText(*message) : QString());
-    error_->setFixedHeight(error_->heightForWidth(columnWidth));
+    if (message) error_->setFixedHeight(error_->heightForWidth(columnWidth));
     error_->setVisible(message.has_value());
 }
 
