@@ -141,6 +141,9 @@ public:
     static bool injectionStillValid(const LockedValue<std::int64_t>& liveGeneration, std::int64_t generation);
 
 private:
+    // Reaches the injection step and the trigger in the tests of the unlock flow.
+    friend class UnlockCoordinatorTestAccess;
+
     UnlockCoordinator(SessionEvents& sessionEvents, CaptureSystem& capture, ModelRuntime& modelRuntime,
                       AccessibilityTrust& accessibility);
 
