@@ -1,0 +1,46 @@
+// The desktop hand-offs on Linux: a new mail through xdg-email, the file
+// manager through its FileManager1 D-Bus service (else the folder opened), and
+// the screen-lock settings of GNOME, KDE Plasma or Xfce.
+//
+//   XdgEmailComposer mail;                      // false when xdg-email is not installed
+//   FileManagerReveal files;
+//   DesktopSettingsPaneOpener settings;
+//
+// None of them waits for the program it starts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/desktop_handoff.h"
+
+namespace orvanta {
+
+class XdgEmailComposer final : public MailComposer {
+public:
+    // `program`: the xdg-email to run, looked up on PATH.
+    explicit XdgEmailComposer(std::string program = "xdg-email") : program_(std::move(program)) {}
+
+    bool compose(const std::vector<std::string>& recipients, const std::string& subject,
+                 const std::filesystem::path& attachment) override;
+
+private:
+    std::string program_;
+};
+
+class FileManagerReveal final : public FileReveal {
+public:
+    void reveal(const std::filesystem::path& file) override;
+};
+
+class DesktopSettingsPaneOpener final : public SettingsPaneOpener {
+public:
+    // A program and its arguments.
+    using Command = std::vector<std::string>;
+
+    bool openLockScreenSettings() override;
+    // The commands that open the screen-lock settings, the current desktop's first.
+    static std::vector<Command> candidates(const std::string& currentDesktop);
+};
+
+}  // namespace orvanta
