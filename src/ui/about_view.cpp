@@ -1,11 +1,13 @@
 // The About window's header, notices, device code and closing caption.
 #include "ui/about_view.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,8 +133,6 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent) {
     notices_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     notices_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notices_->setFrameShape(QFrame::NoFrame);
-    notices_->setMinimumHeight(noticeAreaMinimum);
-    notices_->setMaximumHeight(noticeAreaMaximum);
     notices_->setWidget(makeNoticeList());
     stack->addWidget(notices_);
 
@@ -172,8 +172,6 @@ QWidget* AboutView::makeNoticeList() {
         auto* disclosure = new QToolButton(group);
         disclosure->setObjectName(QString::fromStdString(notice.id));
         disclosure->setText(QString::fromStdString(notice.title));
-        disclosure->setCheckable(true);
-        disclosure->setChecked(false);
         disclosure->setArrowType(Qt::RightArrow);
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         disclosure->setAutoRaise(true);
@@ -189,7 +187,8 @@ QWidget* AboutView::makeNoticeList() {
         text->setVisible(false);
         groupStack->addWidget(text);
 
-        QObject::connect(disclosure, &QToolButton::toggled, this, [this, disclosure, text](bool expanded) {
+        QObject::connect(disclosure, &QToolButton::clicked, this, [this, disclosure, text] {
+            const bool expanded = text->isHidden();
             disclosure->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
             text->setVisible(expanded);
             refit();
@@ -200,6 +199,15 @@ QWidget* AboutView::makeNoticeList() {
     return list;
 }
 
-void AboutView::refit() { fitHeightToWidth(*this, windowWidth); }
+void AboutView::refit() {
+    // The notice area is as high as its content, within its bounds; beyond them it scrolls.
+    QLayout* content = notices_->widget()->layout();
+    content->activate();
+    const int contentWidth = windowWidth - 2 * inset - notices_->verticalScrollBar()->sizeHint().width();
+    const int wanted =
+        content->hasHeightForWidth() ? content->totalHeightForWidth(contentWidth) : content->totalSizeHint().height();
+    notices_->setFixedHeight(std::clamp(wanted, noticeAreaMinimum, noticeAreaMaximum));
+    fitHeightToWidth(*this, windowWidth);
+}
 
 }  // namespace orvanta

@@ -33,8 +33,15 @@ StyleMeasure measureOf(TextStyle style) {
 }  // namespace
 
 QFont textFont(TextStyle style, const QFont& base, Typeface typeface) {
-    QFont font = typeface == Typeface::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
-    if (typeface == Typeface::monospaced) font.setStyleHint(QFont::Monospace);
+    QFont font = base;
+    if (typeface == Typeface::monospaced) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setStyleHint(QFont::Monospace);
+        // A monospaced face with Hangul first: with a Latin-only one, the
+        // digits that follow a Korean word are drawn from the fallback CJK
+        // face, and one line mixes two designs.
+        font.setFamilies({QStringLiteral("Noto Sans Mono CJK KR"), font.family()});
+    }
     const StyleMeasure measure = measureOf(style);
     font.setPixelSize(measure.pixelSize);
     font.setWeight(measure.weight);

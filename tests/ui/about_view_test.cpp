@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,7 +168,7 @@ TEST_F(AboutViewTest, WithoutNoticesTheHeadingStillShowsOverAnEmptyList) {
         headingShown = headingShown || label->text() == QString::fromUtf8("제3자 구성 요소 고지");
     }
     EXPECT_TRUE(headingShown);
-    EXPECT_GE(view.noticeArea().height(), 160);
+    EXPECT_EQ(view.noticeArea().height(), 160);
 }
 
 TEST_F(AboutViewTest, ANoticeOpensToItsTextAndRenders) {
@@ -185,7 +187,7 @@ TEST_F(AboutViewTest, ANoticeOpensToItsTextAndRenders) {
     EXPECT_EQ(groups[1]->text(), QString::fromUtf8("SFace (OpenCV Zoo) — Apache License 2.0"));
     EXPECT_EQ(view.width(), 440);
     const int collapsedHeight = view.height();
-    EXPECT_GE(view.noticeArea().height(), 160);
+    EXPECT_EQ(view.noticeArea().height(), 160);  // two closed notices need less
 
     const QImage collapsed = testing::renderWindow(view);
     testing::writeRender(collapsed, "about-collapsed");
@@ -198,11 +200,15 @@ TEST_F(AboutViewTest, ANoticeOpensToItsTextAndRenders) {
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0]->isHidden());
     QTest::mouseClick(groups[0], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();  // the layout requests a running event loop would handle
     EXPECT_FALSE(texts[0]->isHidden());
     EXPECT_TRUE(texts[1]->isHidden());
     EXPECT_TRUE(texts[0]->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
-    EXPECT_LE(view.noticeArea().height(), 260);
-    EXPECT_GE(view.height(), collapsedHeight);
+    EXPECT_EQ(view.noticeArea().height(), 260);  // grown to its most
+    // The text is longer than the area: it scrolls rather than being cut short.
+    EXPECT_GT(view.noticeArea().widget()->height(), view.noticeArea().viewport()->height());
+    EXPECT_GT(view.noticeArea().verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.height(), collapsedHeight + 100);
 
     const QImage expanded = testing::renderWindow(view);
     testing::writeRender(expanded, "about-expanded");
