@@ -1,6 +1,7 @@
 // Draws the laptop with the open padlock.
 #include "ui/laptop_lock_symbol.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPainter>

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "runtime/thread_checks.h"
 #include "ui/content_size.h"
 #include "ui/secret_text.h"
 #include "ui/text_style.h"
@@ -31,6 +32,7 @@ QString placeholderOf(const std::string& message) {
 PresencePasswordDialog::PresencePasswordDialog(const PresencePromptRequest& request, AnswerHandler onAnswer,
                                                QWidget* parent)
     : QDialog(parent), onAnswer_(std::move(onAnswer)) {
+    ORVANTA_ASSERT_MAIN_THREAD();
     setWindowTitle(QString::fromUtf8("본인 인증"));
     setModal(true);
 

@@ -12,7 +12,11 @@ void ensureOffscreenApplication() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Never destroyed: at exit, Qt's own statics (the input devices that
+    // QTest's key and mouse events create) may already be gone, and tearing
+    // the application down after them crashes the finished program.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
 }
 
 }  // namespace orvanta::testing

@@ -27,7 +27,6 @@ using testing::renderedArea;
 
 class PasswordSetupViewTest : public ::testing::Test {
 protected:
-    PasswordSetupViewTest() { testing::ensureOffscreenApplication(); }
 
     // Runs the user-interface turns and the background jobs (the confirmation) to the end.
     void settle() {
@@ -47,7 +46,8 @@ protected:
         return std::string(password.begin(), password.end());
     }
 
-    testing::TestEnvironment env{{.realFileSystem = true}};  // first: it must outlive the rest
+    const bool qt = (testing::ensureOffscreenApplication(), true);  // before the view
+    testing::TestEnvironment env{{.realFileSystem = true}};  // it must outlive the rest
     std::shared_ptr<SessionController> session = SessionController::create(env.accessibility, FaceEnrollmentStore::create());
     int dismissed = 0;
     PasswordSetupView view{session, [this] { ++dismissed; }};
