@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QInputDevice>
 
 namespace orvanta::testing {
 
@@ -12,11 +13,12 @@ void ensureOffscreenApplication() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit, Qt's own statics (the input devices that
-    // QTest's key and mouse events create) may already be gone, and tearing
-    // the application down after them crashes the finished program.
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
+    // Qt's list of input devices first, so that it is destroyed after the
+    // application at exit: the keyboard and mouse that key and mouse events
+    // in the tests create belong to the application and leave that list when
+    // the application goes.
+    (void)QInputDevice::devices();
+    static QApplication application(argc, argv);
 }
 
 }  // namespace orvanta::testing

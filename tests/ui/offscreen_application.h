@@ -10,8 +10,7 @@
 
 namespace orvanta::testing {
 
-// Makes the application the first time, with QT_QPA_PLATFORM=offscreen; it
-// lives until the program ends. A fixture whose members are widgets calls it
+// Makes the application the first time, with QT_QPA_PLATFORM=offscreen. A fixture whose members are widgets calls it
 // before they are made (from a member declared first).
 void ensureOffscreenApplication();
 
