@@ -30,8 +30,10 @@ public:
     }
 
     void post(const KeyEvent& event) override {
-        owner_.log_.push_back(
-            Record::posted(event.key, event.keyDown, event.flags, std::u16string(event.text.begin(), event.text.end())));
+        const Record record =
+            Record::posted(event.key, event.keyDown, event.flags, std::u16string(event.text.begin(), event.text.end()));
+        owner_.log_.push_back(record);
+        if (owner_.afterPost_) owner_.afterPost_(record);
     }
 
 private:

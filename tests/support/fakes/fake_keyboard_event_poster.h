@@ -4,6 +4,7 @@
 //   FakeKeyboardEventPoster keyboard;
 //   keyboard.setUntypable(u"€");                 // the fake layout has no €
 //   keyboard.failCreationAt(3);                  // the third event made is missing
+//   keyboard.setAfterPost([](const auto& r) { ... });  // runs on the typing thread after each post
 //   ...
 //   EXPECT_EQ(keyboard.log(), expected);         // posts and pauses, in order
 //   EXPECT_EQ(keyboard.textPosted(), u"secret"); // the text of the key-down text events
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -46,6 +48,9 @@ public:
     void setUntypable(std::u16string units) { untypable_ = std::move(units); }
     // The n-th event made (counting from 1, key and text events alike) is missing.
     void failCreationAt(std::size_t n) { failAt_ = n; }
+    // Called with each posted event once it is recorded, on the posting
+    // thread: lets a test change the world in the middle of the typing.
+    void setAfterPost(std::function<void(const Record&)> hook) { afterPost_ = std::move(hook); }
 
     const std::vector<Record>& log() const { return log_; }
     // Only the posted events, without the pauses.
@@ -65,6 +70,7 @@ private:
     bool canOpen_ = true;
     std::u16string untypable_;
     std::optional<std::size_t> failAt_;
+    std::function<void(const Record&)> afterPost_;
     std::vector<Record> log_;
     std::size_t opened_ = 0;
     std::size_t closed_ = 0;

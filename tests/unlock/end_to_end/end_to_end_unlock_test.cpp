@@ -11,6 +11,10 @@
 // "screen is locked" answer set by the test), the keyboard that records what
 // is posted, the keyboard permission, the presence confirmation, and the
 // indicator's and flash's panels.
+// A matched scan is also spoiled on purpose between its match and its last
+// key: the keyboard permission taken away, the credential session closed by
+// the keyboard after the first chunk, the screen unlocked when the scan says
+// it is opening.
 //
 // Threads and time. The user-interface thread is the test's thread on virtual
 // time (the manual executor): the 300 ms settle, the 250 ms arm delay, the
@@ -22,7 +26,10 @@
 // (replay_clock.h) moves the virtual clock in 20 ms steps and never ahead of
 // the camera: past the instant at which the clip's next frame is due only once
 // that frame has come, and, while the camera delivers nothing, only once no
-// background job is in flight. Every wait for a real thread is bounded.
+// background job is in flight. While the password is being typed the clock
+// stands still: the recording keyboard's pauses take no time, and neither does
+// the rest of the typing, however long the thread takes to load the password.
+// Every wait for a real thread is bounded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +38,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,9 +60,16 @@
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
 #include "unlock/unlock_coordinator.h"
+#include "unlock/unlock_hud.h"
 #include "unlock_stand.h"
 
 namespace orvanta {
+
+void PrintTo(HUDPhase phase, std::ostream* out) {
+    constexpr const char* names[] = {"hidden", "scanning", "success", "failure"};
+    *out << names[static_cast<int>(phase)];
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,6 +89,9 @@ Record text(std::u16string units, bool down) {
 }
 Record pause(std::chrono::microseconds d) { return Record::paused(d); }
 
+// What the scan shows between its match and the end of the typing.
+const std::string openingStatus = "인식됨 — 여는 중…";
+
 // What typing the password posts: End; Shift+Home and BackSpace; the text in
 // chunks of at most 20 units; Return; with the pauses between.
 std::vector<Record> typedPassword() {
@@ -91,6 +110,15 @@ std::vector<Record> typedPassword() {
     return log;
 }
 
+// What typing posts up to the moment it notices, after the first chunk, that
+// it must stop: the field cleared and the first chunk, with its pauses.
+std::vector<Record> typedUntilFirstChunk() {
+    std::vector<Record> log = typedPassword();
+    const auto firstUp = std::find(log.begin(), log.end(), text(password.substr(0, 20), false));
+    log.erase(firstUp + 2, log.end());
+    return log;
+}
+
 // The case name of the run's "scan outcome=" line, if one was written.
 std::optional<std::string> loggedOutcome(const std::vector<std::string>& messages) {
     const std::string prefix = "scan outcome=";
@@ -104,6 +132,33 @@ std::optional<std::string> loggedOutcome(const std::vector<std::string>& message
 std::size_t linesStartingWith(const std::vector<std::string>& messages, const std::string& prefix) {
     return static_cast<std::size_t>(
         std::count_if(messages.begin(), messages.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+}
+
+// The lines of the injection step: how it ended, when it ran.
+std::vector<std::string> injectionLines(const std::vector<std::string>& messages) {
+    std::vector<std::string> lines;
+    for (const std::string& line : messages) {
+        if (line.starts_with("inject") || line.starts_with("password injected")) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The run wrote one "scan outcome=" line, of the shape
+// "scan outcome=<case> unlock=<true|false> lastSim=<similarity as %.3f>".
+void expectOutcomeLine(const std::vector<std::string>& messages, const std::string& outcome, bool unlock,
+                       std::optional<float> lastSimilarity) {
+    ASSERT_EQ(linesStartingWith(messages, "scan outcome="), 1u);
+    const std::string line = *std::find_if(messages.begin(), messages.end(),
+                                           [](const std::string& m) { return m.starts_with("scan outcome="); });
+    static const std::regex shape(R"(scan outcome=(\w+) unlock=(true|false) lastSim=(0\.\d{3}))");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, shape)) << line;
+    EXPECT_EQ(parts[1], outcome);
+    EXPECT_EQ(parts[2], unlock ? "true" : "false");
+    ASSERT_TRUE(lastSimilarity.has_value()) << line;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.3f", static_cast<double>(*lastSimilarity));
+    EXPECT_EQ(parts[3], expected);
 }
 
 bool contains(const std::string& haystack, const std::string& needle) {
@@ -169,6 +224,8 @@ protected:
     }
 
     ~EndToEndUnlockTest() override {
+        phaseWatch.reset();
+        statusWatch.reset();
         if (coordinator) {
             coordinator->cancelScan();
             coordinator->camera().stopAndWait(std::nullopt);
@@ -185,6 +242,9 @@ protected:
         ASSERT_TRUE(coordinator->pipeline().get()) << coordinator->pipelineError().get().value_or("");
         coordinator->setIsEnabled(true);
         clock = std::make_unique<ReplayClock>(env.runtime.ui, pool, coordinator->camera(), clipFrames);
+        clock->holdWhile([this] { return coordinator->statusMessage().get() == openingStatus; });
+        const UnlockHUD& hud = UnlockHUD::shared();
+        phaseWatch = hud.phase().subscribe([this, &hud] { phases.push_back(hud.phase().get()); });
     }
 
     // Opens the session and stores the password as the password window does,
@@ -226,6 +286,17 @@ protected:
         EXPECT_GT(clock->framesDelivered(), 0u);
     }
 
+    // A test scan from the panel while the screen is unlocked; runs until the
+    // scan has been recorded.
+    void testScanWhileUnlocked() {
+        ASSERT_FALSE(env.sessionEvents.isScreenLocked());
+        coordinator->startScan(false);
+        ASSERT_TRUE(clock->runUntil([&] { return coordinator->lastAttemptSucceeded().get().has_value(); }, 15s))
+            << "status: " << coordinator->statusMessage().get();
+        EXPECT_FALSE(coordinator->isScanning().get());
+        EXPECT_GT(clock->framesDelivered(), 0u);
+    }
+
     // No trace of the password in the captured log, nor in any file under the
     // run's temporary folders (the data and log folders, the replayed frames,
     // and under the keyring wrapper its home and runtime folders).
@@ -258,6 +329,10 @@ protected:
     std::unique_ptr<LinuxCaptureSystem> capture;
     std::shared_ptr<UnlockCoordinator> coordinator;
     std::unique_ptr<ReplayClock> clock;
+    // The indicator's phases, one entry per change.
+    std::vector<HUDPhase> phases;
+    Subscription phaseWatch;
+    Subscription statusWatch;
 };
 
 TEST_F(EndToEndUnlockTest, TheEnrolledUserInFrontOfTheCameraIsLetInWithTheStoredPassword) {
@@ -271,7 +346,10 @@ TEST_F(EndToEndUnlockTest, TheEnrolledUserInFrontOfTheCameraIsLetInWithTheStored
 
     const std::vector<std::string> messages = env.log.messages();
     EXPECT_EQ(loggedOutcome(messages), "matched");
-    EXPECT_EQ(linesStartingWith(messages, "password injected"), 1u);
+    EXPECT_EQ(injectionLines(messages), std::vector<std::string>{"password injected"});
+    expectOutcomeLine(messages, "matched", true, coordinator->lastSimilarity().get());
+    EXPECT_EQ(phases, (std::vector<HUDPhase>{HUDPhase::scanning, HUDPhase::success}));
+    EXPECT_EQ(linesStartingWith(messages, "flash"), 0u);
     ASSERT_TRUE(coordinator->lastOutcome().get().has_value());
     EXPECT_TRUE(coordinator->lastOutcome().get()->starts_with("Matched 나 at ")) << *coordinator->lastOutcome().get();
     EXPECT_EQ(coordinator->lastAttemptSucceeded().get(), true);
@@ -284,6 +362,123 @@ TEST_F(EndToEndUnlockTest, TheEnrolledUserInFrontOfTheCameraIsLetInWithTheStored
 
     expectPasswordNowhere();
 }
+
+// What spoils a matched unlock scan between its match and its last key.
+enum class Interference {
+    none,
+    keyboardPermissionMissing,     // the process may not post keys
+    sessionClosedAfterFirstChunk,  // the panel's lock closes the credential session while the keys go out
+    screenUnlockedAtMatch,         // the user opens the screen by hand as the scan starts opening it
+};
+
+// The clip's person in front of the camera, and a scan that matches but types
+// no whole password.
+struct MatchedScan {
+    const char* name;
+    bool unlock;  // an unlock scan after a wake; otherwise the panel's test scan with the screen open
+    Interference interference;
+    const char* outcome;
+    std::string status;
+    bool succeeded;
+    // The injection step's log lines.
+    std::vector<std::string> injection;
+    // The indicator's phases from the scan's start.
+    std::vector<HUDPhase> phases;
+    // How many times a test scan's flash fired.
+    std::size_t flashesFired;
+    // The field cleared and the first chunk typed, Return never; otherwise nothing typed.
+    bool typesFirstChunk;
+};
+
+void PrintTo(const MatchedScan& scan, std::ostream* out) { *out << scan.name; }
+
+class MatchedScanTest : public EndToEndUnlockTest, public ::testing::WithParamInterface<MatchedScan> {
+protected:
+    void interfere(Interference interference) {
+        switch (interference) {
+            case Interference::none: break;
+            case Interference::keyboardPermissionMissing: env.accessibility.setTrusted(false); break;
+            case Interference::sessionClosedAfterFirstChunk:
+                // On the typing thread, as the panel's lock would from the user-interface thread.
+                env.keyboard.setAfterPost([](const Record& posted) {
+                    if (posted.key == KeyboardKey::textCarrier && !posted.keyDown)
+                        SecureCredentialManager::setSessionKey(std::nullopt);
+                });
+                break;
+            case Interference::screenUnlockedAtMatch:
+                statusWatch = coordinator->statusMessage().subscribe([this] {
+                    if (coordinator->statusMessage().get() == openingStatus) env.sessionEvents.setScreenLocked(false);
+                });
+                break;
+        }
+    }
+};
+
+TEST_P(MatchedScanTest, EndsWithoutAWholePasswordTyped) {
+    const MatchedScan& scan = GetParam();
+    ASSERT_NO_FATAL_FAILURE(makeCoordinator({webcamClip(), ReplayPacing::clipTime}, webcamClipFrameCount));
+    ASSERT_NO_FATAL_FAILURE(storePasswordAndEnroll());
+    interfere(scan.interference);
+    if (scan.unlock) {
+        ASSERT_NO_FATAL_FAILURE(lockThenWake());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(testScanWhileUnlocked());
+    }
+
+    EXPECT_EQ(coordinator->statusMessage().get(), scan.status);
+    EXPECT_EQ(coordinator->lastAttemptSucceeded().get(), scan.succeeded);
+    ASSERT_TRUE(coordinator->lastOutcome().get().has_value());
+    EXPECT_TRUE(coordinator->lastOutcome().get()->starts_with("Matched 나 at ")) << *coordinator->lastOutcome().get();
+    EXPECT_EQ(phases, scan.phases);
+
+    const std::vector<std::string> messages = env.log.messages();
+    expectOutcomeLine(messages, scan.outcome, scan.unlock, coordinator->lastSimilarity().get());
+    EXPECT_GE(*coordinator->lastSimilarity().get(), 0.62f);
+    EXPECT_EQ(injectionLines(messages), scan.injection);
+    // The flash showed once per firing and was taken away when the scan ended.
+    EXPECT_EQ(linesStartingWith(messages, "flash: fired"), scan.flashesFired);
+    std::size_t flashesShown = 0;
+    for (const FakeOverlayPanel* flash : env.overlayPanels.flashWindows()) {
+        flashesShown += flash->ordersFront();
+        EXPECT_FALSE(flash->isVisible());
+    }
+    EXPECT_EQ(flashesShown, scan.flashesFired);
+
+    if (scan.typesFirstChunk) {
+        EXPECT_EQ(env.keyboard.log(), typedUntilFirstChunk());
+        EXPECT_EQ(env.keyboard.sourcesOpened(), 1u);
+    } else {
+        EXPECT_EQ(env.keyboard.log(), std::vector<Record>{});
+        EXPECT_EQ(env.keyboard.sourcesOpened(), 0u);
+    }
+    EXPECT_EQ(env.keyboard.sourcesClosed(), env.keyboard.sourcesOpened());
+    for (const Record& posted : env.keyboard.posted()) EXPECT_NE(posted.key, KeyboardKey::returnKey);
+
+    expectPasswordNowhere();
+}
+
+using enum HUDPhase;
+
+INSTANTIATE_TEST_SUITE_P(
+    ClipPerson, MatchedScanTest,
+    ::testing::Values(
+        MatchedScan{"test scan with the screen open", false, Interference::none, "matched",
+                    "테스트: 본인으로 인식됨", true, {}, {scanning, success}, 1, false},
+        MatchedScan{"keyboard permission missing", true, Interference::keyboardPermissionMissing,
+                    "matchedButNotInjected", "키보드 입력 권한이 없어 비밀번호를 입력할 수 없습니다.", false,
+                    {"inject skipped: accessibility not trusted"}, {scanning, success, failure}, 0, false},
+        MatchedScan{"session closed after the first chunk", true, Interference::sessionClosedAfterFirstChunk,
+                    "matchedButNotInjected", "중단: 입력 도중 조건이 바뀌었습니다.", false,
+                    {"inject aborted mid-typing"}, {scanning, success, failure}, 0, true},
+        MatchedScan{"screen unlocked by hand at the match", true, Interference::screenUnlockedAtMatch,
+                    "matchedButNotInjected", "건너뜀: 화면이 실제로는 잠겨 있지 않습니다.", false,
+                    {"inject skipped: screen not actually locked"}, {scanning, success, failure}, 0, false}),
+    [](const ::testing::TestParamInfo<MatchedScan>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
 
 // Other people in front of the camera, from dlib's `johns` set (150 × 150
 // photos of five men), replayed as an image sequence at 15 frames a second.

@@ -48,6 +48,11 @@ bool ReplayClock::cameraDelivers() const {
 }
 
 void ReplayClock::holdBack() {
+    if (hold_ && hold_()) {
+        ui_.runUntil([&] { return !hold_(); }, boundedWait);
+        ui_.runUntilIdle();
+        return;
+    }
     if (cameraDelivers()) {
         const ContinuousInstant nextDue = *startedAt_ + frameInterval_ * static_cast<long>(delivered_);
         if (ui_.now() + step <= nextDue) return;

@@ -12,7 +12,11 @@
 //     analysis runs on the pool;
 //   - while the camera does not deliver (not started, stopped, or the clip has
 //     run out), it moves only when no background job is in flight, so a job
-//     costs no virtual time there.
+//     costs no virtual time there;
+//   - while a hold the test sets answers true, it does not move at all: work
+//     that takes no virtual time in the flow's own terms (the typing, whose
+//     pauses the recording keyboard only notes) costs none here either,
+//     however long the real thread takes.
 // Every wait is bounded; nothing sleeps for a fixed time.
 //
 //   TrackedPool pool(2);                       // installed as the background runner
@@ -55,6 +59,10 @@ public:
     ReplayClock(ManualExecutor& ui, const TrackedPool& pool, const CameraManager& camera, std::size_t clipFrames,
                 Duration frameInterval = std::chrono::microseconds(66'667));
 
+    // Keeps the clock still while `hold()` answers true; `hold` runs on the
+    // user-interface thread between steps.
+    void holdWhile(std::function<bool()> hold) { hold_ = std::move(hold); }
+
     // Runs the flow until `done()` holds or the virtual clock has moved by
     // `virtualLimit`; answers done().
     bool runUntil(const std::function<bool()>& done, Duration virtualLimit);
@@ -77,6 +85,7 @@ private:
     std::optional<ContinuousInstant> startedAt_;
     std::size_t delivered_ = 0;
     bool runDry_ = false;  // the camera stopped delivering before the clip's end
+    std::function<bool()> hold_;
     Subscription running_;
     Subscription frames_;
 };
