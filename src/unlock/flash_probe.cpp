@@ -15,11 +15,24 @@ std::shared_ptr<FlashProbe> FlashProbe::create(OverlayPanelFactory& panels, Scre
     return std::shared_ptr<FlashProbe>(new FlashProbe(panels, std::move(screenIsLocked)));
 }
 
+namespace {
+
+std::shared_ptr<FlashProbe>& sharedInstance() {
+    static std::shared_ptr<FlashProbe> instance;
+    return instance;
+}
+
+}  // namespace
+
 FlashProbe& FlashProbe::shared() {
-    static const std::shared_ptr<FlashProbe> instance =
-        create(platformServices().overlayPanels(), &LockMonitor::sessionScreenIsLocked);
+    std::shared_ptr<FlashProbe>& instance = sharedInstance();
+    if (!instance) {
+        instance = create(platformServices().overlayPanels(), &LockMonitor::sessionScreenIsLocked);
+    }
     return *instance;
 }
+
+void FlashProbe::resetSharedForTesting() { sharedInstance().reset(); }
 
 FlashProbe::FlashProbe(OverlayPanelFactory& panels, ScreenLockQuery screenIsLocked)
     : panels_(panels), screenIsLocked_(std::move(screenIsLocked)) {}

@@ -47,6 +47,9 @@ public:
     // The process's probe, made on first use from the installed platform
     // services and never released.
     static FlashProbe& shared();
+    // Lets go of the process's probe, so the next shared() makes a new one.
+    // Tests only, between tests.
+    static void resetSharedForTesting();
 
     FlashProbe(const FlashProbe&) = delete;
     FlashProbe& operator=(const FlashProbe&) = delete;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 #include "recognition/face_recognition_pipeline.h"
 #include "runtime/clock.h"
 #include "runtime/task.h"
+#include "unlock/frame_analysis.h"
 #include "unlock/scan_outcome.h"
 
 namespace orvanta {
@@ -66,6 +68,10 @@ struct ScanLoopSetup {
     bool enhancedLiveness = false;
     // The face analyzer the frame analyses use; must outlive the loop.
     FaceAnalyzer* faceAnalyzer = nullptr;
+    // Analyses one frame given the tracked box, on a background thread. Empty:
+    // analyzeFrame with the pipeline, the face analyzer and the executor's wall
+    // clock. Whatever is given must be safe to call off the user-interface thread.
+    std::function<FrameAnalysis(const CameraFrame&, const std::optional<NormalizedRect>&)> frameAnalysis = {};
 };
 
 // Runs one scan loop for the scan of `generation` until `deadline` (a wall-clock

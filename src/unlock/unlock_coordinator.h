@@ -38,6 +38,7 @@
 #include "runtime/clock.h"
 #include "runtime/locked_value.h"
 #include "runtime/observable.h"
+#include "runtime/subscription.h"
 #include "runtime/task.h"
 #include "unlock/lock_monitor.h"
 #include "unlock/scan_outcome.h"
@@ -66,6 +67,8 @@ public:
     // The coordinator once its creation has finished; empty before, and after
     // it is gone.
     static std::shared_ptr<UnlockCoordinator> current();
+    // Forgets the current coordinator. Tests only, between tests.
+    static void resetCurrentForTesting();
 
     ~UnlockCoordinator();
     UnlockCoordinator(const UnlockCoordinator&) = delete;
@@ -138,8 +141,38 @@ public:
     static bool injectionStillValid(const LockedValue<std::int64_t>& liveGeneration, std::int64_t generation);
 
 private:
+    // Reaches the injection step and the trigger in the tests of the unlock flow.
+    friend class UnlockCoordinatorTestAccess;
+
     UnlockCoordinator(SessionEvents& sessionEvents, CaptureSystem& capture, ModelRuntime& modelRuntime,
                       AccessibilityTrust& accessibility);
+
+    // Makes `coordinator` the one current() answers.
+    static void setCurrent(const std::shared_ptr<UnlockCoordinator>& coordinator);
+
+    // The scan loop's view of this coordinator (scan_session.cpp).
+    class ScanHost;
+
+    // Raises scanGeneration by one and copies it into liveGeneration.
+    void raiseScanGeneration();
+    // A new SFace pipeline, or the embedder's failure description.
+    struct PipelineBuild {
+        std::shared_ptr<const FaceRecognitionPipeline> pipeline;
+        std::optional<std::string> error;
+    };
+    PipelineBuild buildPipeline();
+
+    // The one-shot watch of the lock monitor, registered anew by each firing.
+    void trackLockMonitor();
+    void handleLockMonitorChange();
+    static Task<void> lockMonitorChangeTask(std::weak_ptr<UnlockCoordinator> weakSelf);
+    void evaluateTrigger();
+    static Task<void> runArmTask(std::weak_ptr<UnlockCoordinator> weakSelf, Duration delay, std::int64_t generation);
+
+    static Task<void> runScan(std::weak_ptr<UnlockCoordinator> weakSelf, std::int64_t generation, bool unlock);
+
+    // Types the stored password for the scan of `generation`; answers whether it was typed.
+    static Task<bool> injectPassword(std::shared_ptr<UnlockCoordinator> self, std::int64_t generation);
 
     // The remaining members are the implementation's.
     ModelRuntime& modelRuntime_;
@@ -172,6 +205,7 @@ private:
     Observable<std::int64_t> scanGeneration_{0};
     LockedValue<std::int64_t> liveGeneration_{0};
     Observable<std::optional<ContinuousInstant>> lastArmedAt_;
+    Subscription lockTracking_;
 };
 
 }  // namespace orvanta

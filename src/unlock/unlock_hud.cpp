@@ -19,12 +19,25 @@ std::shared_ptr<UnlockHUD> UnlockHUD::create(OverlayPanelFactory& panels, PowerA
     return std::shared_ptr<UnlockHUD>(new UnlockHUD(panels, power, std::move(screenIsLocked)));
 }
 
+namespace {
+
+std::shared_ptr<UnlockHUD>& sharedInstance() {
+    static std::shared_ptr<UnlockHUD> instance;
+    return instance;
+}
+
+}  // namespace
+
 UnlockHUD& UnlockHUD::shared() {
-    static const std::shared_ptr<UnlockHUD> instance =
-        create(platformServices().overlayPanels(), platformServices().powerActivity(),
-               &LockMonitor::sessionScreenIsLocked);
+    std::shared_ptr<UnlockHUD>& instance = sharedInstance();
+    if (!instance) {
+        instance = create(platformServices().overlayPanels(), platformServices().powerActivity(),
+                          &LockMonitor::sessionScreenIsLocked);
+    }
     return *instance;
 }
+
+void UnlockHUD::resetSharedForTesting() { sharedInstance().reset(); }
 
 UnlockHUD::UnlockHUD(OverlayPanelFactory& panels, PowerActivity& power, ScreenLockQuery screenIsLocked)
     : panels_(panels), power_(power), screenIsLocked_(std::move(screenIsLocked)) {}

@@ -79,6 +79,9 @@ public:
     // The process's indicator, made on first use from the installed platform
     // services and never released.
     static UnlockHUD& shared();
+    // Lets go of the process's indicator, so the next shared() makes a new one.
+    // Tests only, between tests.
+    static void resetSharedForTesting();
 
     UnlockHUD(const UnlockHUD&) = delete;
     UnlockHUD& operator=(const UnlockHUD&) = delete;

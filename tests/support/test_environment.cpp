@@ -12,6 +12,9 @@
 #include "security/face_enrollment_store.h"
 #include "security/face_file_location.h"
 #include "security/secure_credential_manager.h"
+#include "unlock/flash_probe.h"
+#include "unlock/unlock_coordinator.h"
+#include "unlock/unlock_hud.h"
 
 namespace orvanta::testing {
 
@@ -23,6 +26,9 @@ bool environmentActive = false;
 // process's own logger (which may hold the services of the environment that
 // made it, so only that environment lets go of it).
 void resetProcessWideValues() {
+    UnlockCoordinator::resetCurrentForTesting();
+    UnlockHUD::resetSharedForTesting();
+    FlashProbe::resetSharedForTesting();
     FaceEnrollmentStore::resetSharedForTesting();
     SecureCredentialManager::resetForTesting();
     FaceFileLocation::resetForTesting();

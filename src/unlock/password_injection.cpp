@@ -1,0 +1,90 @@
+// The password-injection step of an unlock scan: the checks on the
+// user-interface thread, the typing on a background thread, and the status
+// text and log line of each way it can end.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "core/app_log.h"
+#include "runtime/background.h"
+#include "security/secure_credential_manager.h"
+#include "unlock/keystroke_error.h"
+#include "unlock/password_typing.h"
+#include "unlock/unlock_coordinator.h"
+
+namespace orvanta {
+
+namespace {
+
+struct InjectionEnd {
+    std::string status;
+    std::string logLine;
+};
+
+InjectionEnd endFor(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (UnlockCoordinator::InjectionSkipped) {
+        return {"건너뜀: 입력 직전에 조건이 바뀌었습니다 (해제됨·세션 잠김·스캔 취소).",
+                "inject skipped: invalidated before typing"};
+    } catch (const KeystrokeError& error) {
+        if (error.kind() == KeystrokeError::Kind::aborted) {
+            return {"중단: 입력 도중 조건이 바뀌었습니다.", "inject aborted mid-typing"};
+        }
+        return {std::string("입력 실패: ") + error.what(), std::string("inject failed: ") + error.what()};
+    } catch (const std::exception& error) {
+        return {std::string("입력 실패: ") + error.what(), std::string("inject failed: ") + error.what()};
+    }
+}
+
+}  // namespace
+
+Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> self, std::int64_t generation) {
+    if (!self->accessibility_.isTrusted()) {
+        self->statusMessage_.set("키보드 입력 권한이 없어 비밀번호를 입력할 수 없습니다.");
+        AppLog::log("inject skipped: accessibility not trusted");
+        co_return false;
+    }
+    if (!SecureCredentialManager::isUnlocked()) {
+        self->statusMessage_.set("세션이 잠겨 있습니다.");
+        AppLog::log("inject skipped: session locked");
+        co_return false;
+    }
+    if (!LockMonitor::sessionScreenIsLocked()) {
+        self->statusMessage_.set("건너뜀: 화면이 실제로는 잠겨 있지 않습니다.");
+        AppLog::log("inject skipped: screen not actually locked");
+        co_return false;
+    }
+
+    // The typing thread reads the generation through the holder; sharing the
+    // coordinator's ownership keeps the holder alive as long as it does.
+    const std::shared_ptr<const LockedValue<std::int64_t>> holder(self, &self->liveGeneration_);
+    auto typing = [holder, generation] {
+        typePasswordTask([holder, generation] { return injectionStillValid(*holder, generation); });
+    };
+    auto typed = runInBackground(std::move(typing));
+    std::exception_ptr failure;
+    try {
+        co_await typed;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!failure) {
+        AppLog::log("password injected");
+        co_return true;
+    }
+    const InjectionEnd end = endFor(failure);
+    self->statusMessage_.set(end.status);
+    AppLog::log(end.logLine);
+    co_return false;
+}
+
+bool UnlockCoordinator::injectionStillValid(const LockedValue<std::int64_t>& liveGeneration,
+                                            std::int64_t generation) {
+    if (liveGeneration.get() != generation) return false;
+    if (!SecureCredentialManager::isUnlocked()) return false;
+    return LockMonitor::sessionScreenIsLocked();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,36 @@
+// Loading, typing and wiping the password on the typing thread.
+#include "unlock/password_typing.h"
+
+#include "security/secure_credential_manager.h"
+#include "unlock/unlock_coordinator.h"
+
+namespace orvanta {
+
+namespace {
+
+// Zeroes the buffer when the typing step is left, by return or by throw.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(SecureBytes& bytes) : bytes_(bytes) {}
+    ~WipeOnExit() { secureZero(bytes_.data(), bytes_.size()); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    SecureBytes& bytes_;
+};
+
+}  // namespace
+
+void typePasswordTask(const KeystrokeInjector::StillValid& stillValid) {
+    SecureBytes password = SecureCredentialManager::loadPassword();
+    typePasswordWiping(password, stillValid);
+}
+
+void typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid) {
+    const WipeOnExit wipe(password);
+    if (!stillValid()) throw UnlockCoordinator::InjectionSkipped::invalidatedBeforeTyping;
+    KeystrokeInjector::typePassword(password, stillValid);
+}
+
+}  // namespace orvanta
