@@ -1,0 +1,52 @@
+// A centred, wrapping line of text whose changes cross-fade: the old text
+// fades out while the new one fades in, over 0.2 s with an ease-in-out (the
+// enrollment window's prompt and hint).
+//
+//   auto* prompt = new CrossFadeLabel(titleFont, textColour, parent);
+//   prompt->setText("얼굴 등록 방법");          // fades from the previous text
+//
+// The label asks the layout for the height its text needs at its width.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include "ui/executor_animation.h"
+
+namespace orvanta {
+
+class CrossFadeLabel final : public QWidget {
+public:
+    static constexpr Duration fadeDuration = std::chrono::milliseconds(200);
+
+    CrossFadeLabel(const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    // Cross-fades from the text shown, or shows `text` at once when not `animated`.
+    void setText(const QString& text, bool animated = true);
+    // Ends a running fade at once.
+    void finishAnimationsForTesting() { fade_.finish(); }
+    // How far the newest text has faded in (1: fully shown).
+    double fadeProgress() const { return progress_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintText(QPainter& painter, const QString& text, double opacity) const;
+
+    QColor colour_;
+    QString text_;
+    QString previousText_;
+    double progress_ = 1;
+    ExecutorAnimation fade_;
+};
+
+}  // namespace orvanta
