@@ -10,10 +10,10 @@ namespace orvanta {
 AppUpdater::AppUpdater(UpdateFrameworkFactory makeFramework, UnlockFlowProbe probe, AppActivation& activation)
     : makeFramework_(std::move(makeFramework)), probe_(std::move(probe)), activation_(activation) {}
 
-UpdaterController& AppUpdater::shared() {
+const std::shared_ptr<UpdaterController>& AppUpdater::shared() {
     ORVANTA_ASSERT_MAIN_THREAD();
     if (!controller_) controller_ = UpdaterController::create(makeFramework_, probe_, activation_);
-    return *controller_;
+    return controller_;
 }
 
 }  // namespace orvanta

@@ -3,8 +3,8 @@
 // through it.
 //
 //   AppUpdater updater(makeFramework, probe, activation);
-//   runLaunchSequence(updater.shared());                   // made here
-//   updater.shared().controller().checkForUpdates();      // the same one
+//   runLaunchSequence(*updater.shared());                  // made here
+//   updater.shared()->controller().checkForUpdates();     // the same one
 //
 // User-interface thread only. The factory's framework, the probe's answers
 // and `activation` must outlive the object.
@@ -26,7 +26,7 @@ public:
     AppUpdater& operator=(const AppUpdater&) = delete;
 
     // The controller, made on the first call.
-    UpdaterController& shared();
+    const std::shared_ptr<UpdaterController>& shared();
     // Whether shared() has made it.
     bool isCreated() const { return controller_ != nullptr; }
 

@@ -6,7 +6,7 @@
 // or a login item the user later switches off, is never offered again. The
 // user is not asked.
 //
-//   runLaunchSequence(updater.shared());
+//   runLaunchSequence(*updater.shared());
 //   // log: "updater started: feed=… autoCheck=true", then on the first launch
 //   //      "login item registered status=1"
 //

@@ -52,6 +52,8 @@ void TrayIcon::show() { tray_->show(); }
 
 bool TrayIcon::isVisible() const { return tray_->isVisible(); }
 
+QRect TrayIcon::iconArea() const { return tray_->geometry(); }
+
 QImage TrayIcon::render(const QImage& templateIcon, double opacity, const QPalette& palette) {
     const QImage shape = templateIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage icon(shape.size(), QImage::Format_ARGB32_Premultiplied);

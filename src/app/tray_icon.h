@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QPalette>
+#include <QRect>
 
 class QSystemTrayIcon;
 
@@ -40,6 +41,9 @@ public:
 
     void show();
     bool isVisible() const;
+    // Where the icon is on screen, in global coordinates; empty where the
+    // tray does not say (StatusNotifierItem hosts do not).
+    QRect iconArea() const;
     QSystemTrayIcon& systemTrayIcon() { return *tray_; }
 
     // The template tinted for `palette`, drawn at `opacity`.

@@ -67,7 +67,7 @@ protected:
         FakeUpdateFramework* framework = nullptr;
         AppUpdater updater(FakeUpdateFramework::factory(framework), UnlockFlowProbe{}, activation);
         const std::size_t before = env.log.messages().size();
-        runLaunchSequence(updater.shared());
+        runLaunchSequence(*updater.shared());
 
         EXPECT_EQ(framework->starts, 1) << "the updater starts at every launch";
         registrations += static_cast<int>(watched.flagAtRegistration.size());
