@@ -152,6 +152,9 @@ void MenuPanelView::rebuildNow() {
     if (model_->showsLockDelayHint()) layout->addWidget(lockDelayHint());
     if (model_->showsDeveloperBox()) layout->addWidget(developerBox());
     rows_->insertWidget(0, content_);
+    // Rows added to a panel on screen stay hidden until the next turn, and a
+    // layout leaves hidden widgets out of its height: show them before measuring.
+    if (isVisible()) content_->show();
     measure();
 }
 

@@ -29,6 +29,7 @@
 #include "support/test_environment.h"
 #include "ui/enrollment_view.h"
 #include "ui/menu_panel_window.h"
+#include "ui/menu_panel_view.h"
 
 namespace orvanta {
 namespace {
@@ -115,6 +116,24 @@ TEST_F(OrvantaAppTest, TheIconMakesTheCoordinatorAndThePanelTheSession) {
     EXPECT_TRUE(app->panelWindow()->isVisible());
     EXPECT_EQ(app->coordinator(), coordinator) << "the same objects for the whole run";
     EXPECT_EQ(app->session(), session);
+}
+
+TEST_F(OrvantaAppTest, ThePanelWindowKeepsItsContentsHeightWhenItsRowsChangeOnScreen) {
+    // The login item registered at the first launch: the panel reads it as it
+    // comes on screen and rebuilds its rows while its window is shown.
+    env.loginItems.currentStatus = LoginItemStatus::enabled;
+    auto app = makeApp();
+    app->showMenuBarIcon();
+    app->togglePanel();
+    settle();
+    settle();
+    MenuPanelWindow* window = app->panelWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->panel().model().loginItemOn().get());
+    const int contentHeight = window->panel().sizeHint().height();
+    EXPECT_GT(contentHeight, 200);
+    EXPECT_EQ(window->height(), contentHeight) << "the window shows the whole panel";
+    EXPECT_EQ(window->panel().panelSize().height, contentHeight);
 }
 
 TEST_F(OrvantaAppTest, TheIconFollowsTheCoordinatorsSwitchAndScans) {
