@@ -68,9 +68,9 @@ int runApplication(QApplication& qt, QtExecutor& executor) {
     QtAppActivation activation;
     AppUpdater updater(services.updateFrameworkFactory(), unlockFlowProbe(), activation);
     QtModalAlert alert;
-    XdgMailComposer mail;
+    XdgEmailComposer mail;
     FileManagerReveal files;
-    LockSettingsOpener settings;
+    DesktopSettingsPaneOpener settings;
     PosixHostInfo host;
     const auto icon = services.core().paths().resource("MenuBarIcon.png");
     OrvantaApp app({services.sessionEvents(), services.capture(), services.modelRuntime(), services.accessibility(),

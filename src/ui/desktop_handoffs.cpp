@@ -1,63 +1,73 @@
-// The desktop hand-offs: xdg-email, the FileManager1 service, the settings programs.
+// Starting the mail program, the file manager and the settings detached.
 #include "ui/desktop_handoffs.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QString>
 #include <QStringList>
 #include <QUrl>
-
-#include "runtime/thread_checks.h"
 
 namespace orvanta {
 
 namespace {
 
-bool startDetached(const QString& program, const QStringList& arguments) {
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) return false;
-    return QProcess::startDetached(path, arguments);
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+bool startDetached(const std::vector<std::string>& command) {
+    if (command.empty()) return false;
+    const QString program = QStandardPaths::findExecutable(qt(command.front()));
+    if (program.isEmpty()) return false;
+    QStringList arguments;
+    for (std::size_t i = 1; i < command.size(); ++i) arguments << qt(command[i]);
+    return QProcess::startDetached(program, arguments);
 }
 
 }  // namespace
 
-bool XdgMailComposer::compose(const std::vector<std::string>& recipients, const std::string& subject,
-                              const std::filesystem::path& attachment) {
-    ORVANTA_ASSERT_MAIN_THREAD();
-    QStringList arguments{QStringLiteral("--subject"), QString::fromStdString(subject), QStringLiteral("--attach"),
-                          QString::fromStdString(attachment.string())};
-    for (const std::string& recipient : recipients) arguments << QString::fromStdString(recipient);
-    return startDetached(QStringLiteral("xdg-email"), arguments);
+bool XdgEmailComposer::compose(const std::vector<std::string>& recipients, const std::string& subject,
+                               const std::filesystem::path& attachment) {
+    std::vector<std::string> command{program_, "--utf8", "--subject", subject, "--attach", attachment.string()};
+    command.insert(command.end(), recipients.begin(), recipients.end());
+    return startDetached(command);
 }
 
 void FileManagerReveal::reveal(const std::filesystem::path& file) {
-    ORVANTA_ASSERT_MAIN_THREAD();
-    const QString path = QString::fromStdString(file.string());
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
-    QDBusMessage showItems = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    showItems.setArguments({QStringList{QUrl::fromLocalFile(path).toString()}, QString()});
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(showItems, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* call) {
-        if (call->isError()) QDesktopServices::openUrl(folder);
-        call->deleteLater();
+    const QUrl fileUrl = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    const QUrl folderUrl = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << QStringList{fileUrl.toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folderUrl);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folderUrl](QDBusPendingCallWatcher* done) {
+        if (done->isError()) QDesktopServices::openUrl(folderUrl);
+        done->deleteLater();
     });
 }
 
-bool LockSettingsOpener::openLockScreenSettings() {
-    ORVANTA_ASSERT_MAIN_THREAD();
-    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
-    if (desktop.contains(QStringLiteral("KDE"), Qt::CaseInsensitive)) {
-        if (startDetached(QStringLiteral("systemsettings"), {QStringLiteral("kcm_screenlocker")})) return true;
+std::vector<DesktopSettingsPaneOpener::Command> DesktopSettingsPaneOpener::candidates(const std::string& currentDesktop) {
+    const Command gnome{"gnome-control-center", "privacy"};
+    const Command plasma{"systemsettings", "kcm_screenlocker"};
+    const Command xfce{"xfce4-screensaver-preferences"};
+    if (currentDesktop.find("KDE") != std::string::npos) return {plasma, gnome, xfce};
+    if (currentDesktop.find("XFCE") != std::string::npos) return {xfce, gnome, plasma};
+    return {gnome, plasma, xfce};
+}
+
+bool DesktopSettingsPaneOpener::openLockScreenSettings() {
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toUpper();
+    for (const Command& command : candidates(desktop.toStdString())) {
+        if (startDetached(command)) return true;
     }
-    if (startDetached(QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")})) return true;
-    return startDetached(QStringLiteral("systemsettings"), {QStringLiteral("kcm_screenlocker")});
+    return false;
 }
 
 }  // namespace orvanta

@@ -1,23 +1,14 @@
-// The panel's hand-offs to other programs of a Linux desktop.
+// The desktop hand-offs on Linux: a new mail through xdg-email, the file
+// manager through its FileManager1 D-Bus service (else the folder opened), and
+// the screen-lock settings of GNOME, KDE Plasma or Xfce.
 //
-//   XdgMailComposer       a new mail through xdg-email (the user's mail program),
-//                         with the file attached; false when xdg-email is missing
-//                         or cannot be started
-//   FileManagerReveal     the file selected in the file manager over D-Bus
-//                         (org.freedesktop.FileManager1.ShowItems); where no file
-//                         manager answers, its folder opened with the desktop's
-//                         default program
-//   LockSettingsOpener    the desktop's screen-lock settings: KDE's
-//                         kcm_screenlocker under KDE, else GNOME's privacy panel
+//   XdgEmailComposer mail;                      // false when xdg-email is not installed
+//   FileManagerReveal files;
+//   DesktopSettingsPaneOpener settings;
 //
-//   XdgMailComposer mail;
-//   if (!mail.compose({"support@orvanta.org"}, subject, logFile)) reveal.reveal(logFile);
-//
-// None waits for the other program. User-interface thread only, once a
-// QApplication exists.
+// None of them waits for the program it starts.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,10 +16,16 @@
 
 namespace orvanta {
 
-class XdgMailComposer final : public MailComposer {
+class XdgEmailComposer final : public MailComposer {
 public:
+    // `program`: the xdg-email to run, looked up on PATH.
+    explicit XdgEmailComposer(std::string program = "xdg-email") : program_(std::move(program)) {}
+
     bool compose(const std::vector<std::string>& recipients, const std::string& subject,
                  const std::filesystem::path& attachment) override;
+
+private:
+    std::string program_;
 };
 
 class FileManagerReveal final : public FileReveal {
@@ -36,9 +33,14 @@ public:
     void reveal(const std::filesystem::path& file) override;
 };
 
-class LockSettingsOpener final : public SettingsPaneOpener {
+class DesktopSettingsPaneOpener final : public SettingsPaneOpener {
 public:
+    // A program and its arguments.
+    using Command = std::vector<std::string>;
+
     bool openLockScreenSettings() override;
+    // The commands that open the screen-lock settings, the current desktop's first.
+    static std::vector<Command> candidates(const std::string& currentDesktop);
 };
 
 }  // namespace orvanta

@@ -58,6 +58,7 @@ QLabel* label(const QString& content, const QFont& font, const QColor& colour, Q
 QLabel* wrappingLabel(const QString& content, const QFont& font, const QColor& colour, int lines = 0) {
     QLabel* shown = label(content, font, colour);
     shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     shown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     if (lines > 0) shown->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
     return shown;
@@ -68,6 +69,12 @@ QPushButton* smallButton(const QString& title, QWidget* parent = nullptr) {
     button->setFont(PanelPalette::font(Text::caption));
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
+    // A small bordered button, as compact as its title.
+    button->setStyleSheet(
+        "QPushButton { background: white; color: #1d1d1f; border: 1px solid rgba(0,0,0,0.18); border-radius: 5px;"
+        " padding: 3px 8px; }"
+        "QPushButton:pressed { background: #e8e8ed; }"
+        "QPushButton:disabled { color: rgba(0,0,0,0.3); background: rgba(255,255,255,0.5); }");
     return button;
 }
 
@@ -76,6 +83,7 @@ QWidget* symbolOverlay(int side, StatusRing* ring, PanelSymbol* symbol) {
     holder->setFixedSize(side, side);
     ring->setParent(holder);
     ring->setGeometry(0, 0, side, side);
+    ring->show();
     symbol->setParent(holder);
     symbol->move((side - symbol->width()) / 2, (side - symbol->height()) / 2);
     return holder;
@@ -112,7 +120,9 @@ MenuPanelView::MenuPanelView(std::shared_ptr<MenuPanelModel> model, QWidget* par
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(padding, padding, padding, padding);
     outer->setSpacing(rowSpacing);
-    outer->setSizeConstraint(QLayout::SetMinimumSize);
+    // The window gets the measured height; wrapped labels may ask for more as a
+    // minimum than they take at the panel's width.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     rows_ = outer;
     outer->addWidget(footer());
 
@@ -139,6 +149,7 @@ void MenuPanelView::scheduleRebuild() {
 void MenuPanelView::rebuildNow() {
     rebuildPending_ = false;
     if (content_ != nullptr) {
+        if (headerRing_) headerRing_->setParent(this);
         rows_->removeWidget(content_);
         delete content_;
     }
@@ -152,9 +163,9 @@ void MenuPanelView::rebuildNow() {
     if (model_->showsLockDelayHint()) layout->addWidget(lockDelayHint());
     if (model_->showsDeveloperBox()) layout->addWidget(developerBox());
     rows_->insertWidget(0, content_);
-    // Rows added to a panel on screen stay hidden until the next turn, and a
-    // layout leaves hidden widgets out of its height: show them before measuring.
-    if (isVisible()) content_->show();
+    // A layout shows a widget added to a visible parent only on a later turn of
+    // Qt's loop; shown now, it counts in the measure below.
+    content_->show();
     measure();
 }
 
@@ -177,7 +188,8 @@ QWidget* MenuPanelView::header() {
     QHBoxLayout* layout = row(16);
     header->setLayout(layout);
 
-    auto* ring = new StatusRing;
+    if (!headerRing_) headerRing_ = new StatusRing;
+    StatusRing* ring = headerRing_;
     ring->setObjectName("statusRing");
     ring->setLook(tint, status == PanelStatus::scanning,
                   status != PanelStatus::off && status != PanelStatus::setupNeeded, 64);
@@ -277,11 +289,13 @@ QWidget* MenuPanelView::identityRow() {
 
     const IdentityTexts texts = model_->identityTexts();
     QVBoxLayout* lines = column(2);
-    QLabel* title = wrappingLabel(text(texts.title), PanelPalette::font(Text::body, QFont::DemiBold),
-                                  PanelPalette::primaryText());
+    QLabel* title = label(text(texts.title), PanelPalette::font(Text::body, QFont::DemiBold), PanelPalette::primaryText());
     title->setObjectName("identityTitle");
     lines->addWidget(title);
-    QLabel* subtitle = wrappingLabel(text(texts.subtitle), PanelPalette::font(Text::caption), PanelPalette::secondaryText());
+    QLabel* subtitle = label(text(texts.subtitle), PanelPalette::font(Text::caption), PanelPalette::secondaryText());
+    // The long subtitles wrap; the short ones keep to one line beside the buttons.
+    subtitle->setWordWrap(subtitle->sizeHint().width() > 150);
+    subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     subtitle->setObjectName("identitySubtitle");
     lines->addWidget(subtitle);
     layout->addLayout(lines, 1);
@@ -311,9 +325,9 @@ QWidget* MenuPanelView::lockDelayHint() {
     QVBoxLayout* layout = column(8);
     QHBoxLayout* heading = row(6);
     heading->addWidget(new PanelSymbol("lock.open", 16, PanelPalette::primaryText()));
-    QLabel* headingText = wrappingLabel(QString::fromUtf8("뚜껑을 열었을 때 컴퓨터가 잠겨 있지 않았어요"),
-                                        PanelPalette::font(Text::callout, QFont::DemiBold), PanelPalette::primaryText());
-    heading->addWidget(headingText, 1);
+    heading->addWidget(label(QString::fromUtf8("뚜껑을 열었을 때 컴퓨터가 잠겨 있지 않았어요"),
+                             PanelPalette::font(Text::callout, QFont::DemiBold), PanelPalette::primaryText()),
+                       1);
     layout->addLayout(heading);
     QLabel* advice = wrappingLabel(
         QString::fromUtf8("데스크톱 설정 → 화면 잠금에서 \"화면 잠금 지연\"을 **즉시**로 바꾸면 오르반이 바로 반응합니다."),

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "menubar/menu_panel_model.h"
@@ -26,6 +27,10 @@
 
 class QMenu;
 class QVBoxLayout;
+
+namespace orvanta {
+class StatusRing;
+}
 
 namespace orvanta {
 
@@ -67,6 +72,8 @@ private:
     std::shared_ptr<WindowAnchor> anchor_;
     QVBoxLayout* rows_ = nullptr;
     QWidget* content_ = nullptr;
+    // Kept across rebuilds, so that a change of its fill eases.
+    QPointer<StatusRing> headerRing_;
     QMenu* moreMenu_ = nullptr;
     ContentSize panelSize_;
     bool rebuildPending_ = false;

@@ -48,7 +48,7 @@ void MenuPanelWindow::setContentSize(ContentSize size) {
 
 QPoint MenuPanelWindow::placement(const QRect& iconArea, const QRect& screen) const {
     const QSize size = this->size();
-    int x = iconArea.center().x() - size.width() / 2;
+    int x = iconArea.x() + iconArea.width() / 2 - size.width() / 2;
     x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
     const bool iconInBottomHalf = iconArea.center().y() > screen.center().y();
     int y = iconInBottomHalf ? iconArea.top() - gap - size.height() : iconArea.bottom() + 1 + gap;

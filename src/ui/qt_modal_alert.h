@@ -1,14 +1,8 @@
-// The modal alert as a Qt message box: the message, a destructive first
-// button, a second button that cancels.
+// The modal alert on Qt: a message box with a destructive first button.
 //
 //   QtModalAlert alert;
-//   if (alert.runModal("모든 데이터를 지울까요?", "모두 지우기", "취소") == AlertResponse::firstButton) ...
-//
-// User-interface thread only, once a QApplication exists; runs a nested
-// event loop while it waits.
+//   if (alert.runModal("모두 지울까요?", "모두 지우기", "취소") == AlertResponse::firstButton) ...
 #pragma once
-
-#include <string>
 
 #include "platform/ui/modal_alert.h"
 

@@ -38,7 +38,7 @@ StatusRing::~StatusRing() {
 }
 
 void StatusRing::setLook(const QColor& tint, bool sweeping, bool filled, int tickCount) {
-    if (filled != filled_) {
+    if (hasLook_ && filled != filled_) {
         easeFrom_ = restingOpacity();
         easeStart_ = mainExecutor().now();
     }
@@ -46,6 +46,7 @@ void StatusRing::setLook(const QColor& tint, bool sweeping, bool filled, int tic
     sweeping_ = sweeping;
     filled_ = filled;
     tickCount_ = tickCount;
+    hasLook_ = true;
     scheduleFrame();
     update();
 }

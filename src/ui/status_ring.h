@@ -68,6 +68,7 @@ private:
     QColor tint_;
     bool sweeping_ = false;
     bool filled_ = false;
+    bool hasLook_ = false;  // the first look is shown at once, not eased into
     int tickCount_ = 64;
     // The easing of `filled`: from this opacity, started at that instant.
     double easeFrom_ = 0.22;

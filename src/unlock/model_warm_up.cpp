@@ -12,36 +12,31 @@ namespace {
 constexpr int blankSide = 160;
 constexpr int embedderSide = 112;
 
-void warmAnalyzer(FaceAnalyzer& analyzer) {
-    const Image blank = Image::filled(blankSide, blankSide, cv::Scalar(128, 128, 128, 255));
-    // A blank image has no face, so the landmark fit is asked for directly: it
-    // is what loads the landmark model.
-    analyzer.detectFaceRectangles(blank);
-    FaceRectangle centre;
-    centre.normalizedBox = NormalizedRect{0.25, 0.25, 0.5, 0.5};
-    analyzer.analyzeFaces(blank, {centre});
+// Runs `step`; a failure is left for the scan to meet and report.
+template <class Step>
+void ignoringFailure(Step step) {
+    try {
+        step();
+    } catch (...) {
+    }
 }
 
-void warmEmbedder(const FaceRecognitionPipeline& pipeline) {
-    const Image blank = Image::filled(embedderSide, embedderSide, cv::Scalar(128, 128, 128, 255));
-    pipeline.embedder().embed(blank);
-}
+Image blankImage(int side) { return Image::filled(side, side, cv::Scalar(128, 128, 128, 255)); }
 
 }  // namespace
 
 void warmUpFaceModels(FaceAnalyzer& analyzer, std::shared_ptr<const FaceRecognitionPipeline> pipeline) {
     backgroundRunner().submit([&analyzer, pipeline = std::move(pipeline)] {
-        try {
-            warmAnalyzer(analyzer);
-        } catch (...) {
-            // A scan reports a broken analyzer itself.
-        }
-        if (!pipeline) return;
-        try {
-            warmEmbedder(*pipeline);
-        } catch (...) {
-            // Likewise for the embedder.
-        }
+        const Image blank = blankImage(blankSide);
+        ignoringFailure([&] { analyzer.detectFaceRectangles(blank); });
+        // A blank image has no face, so the landmark fit is asked for directly:
+        // it is what loads the landmark model.
+        ignoringFailure([&] {
+            FaceRectangle centre;
+            centre.normalizedBox = NormalizedRect{0.25, 0.25, 0.5, 0.5};
+            analyzer.analyzeFaces(blank, {centre});
+        });
+        if (pipeline) ignoringFailure([&] { pipeline->embedder().embed(blankImage(embedderSide)); });
     });
 }
 

@@ -152,6 +152,22 @@ TEST_F(ScanLoopTest, FramesWithoutAFaceBeforeAnyFaceResetNothing) {
     EXPECT_FALSE(finished());
 }
 
+// Only frames without a face in a row count: any face starts the count over.
+TEST_F(ScanLoopTest, AFaceBetweenMissedFramesStartsTheCountOver) {
+    for (bool unusable : {false, true}) {
+        SCOPED_TRACE(unusable);
+        *result = std::nullopt;
+        start(setup());
+        for (int round = 0; round < 3; ++round) {
+            feed(unusable ? FrameAnalysis::faceUnusable(centreBox) : myFace());
+            for (int missed = 1; missed <= 3; ++missed) feed(FrameAnalysis::noFace());
+        }
+        EXPECT_EQ(countLines("liveness reset: face lost"), 0u);
+        handle.cancel();
+        wait(20ms);
+    }
+}
+
 // Exact binary fractions, so that the bounds are met exactly.
 TEST(FaceTrackJumpedTest, JumpsBeyondAQuarterOfTheImageOrAWidthOutside0_6To1_6) {
     const NormalizedRect previous{0.25, 0.25, 0.5, 0.5};      // centre (0.5, 0.5)
@@ -418,6 +434,10 @@ TEST_F(ScanLoopTest, ConfirmationIsLoggedOnceAndAFrameWithoutCropIsSkipped) {
     start(setup());
     for (int i = 0; i < 5; ++i) feed(myFace());
     feed(myFaceWith([](LivenessFrame& f) { f.glare.reset(); }));
+    const auto confirmations = logLines();
+    EXPECT_EQ(std::count_if(confirmations.begin(), confirmations.end(),
+                            [](const std::string& l) { return l.starts_with("liveness confirmed by "); }),
+              1);
     EXPECT_EQ(countLines("liveness confirmed by auto n=3"), 1u);
     EXPECT_EQ(countLines("live: crop failed, frame skipped"), 1u);
     EXPECT_EQ(countLines("live n=6 gloss=0.00/1.00 dev=0.00 crop=140"), 0u);

@@ -32,7 +32,7 @@ TEST_F(UnlockTriggerTest, AWakeWithTheScreenLockedLogsTheEvaluationAfter300MsAnd
     EXPECT_EQ(logCount("trigger event="), 0u);
 
     runtime.ui.advance(1ms);
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+    EXPECT_EQ(newLog(), (std::vector<std::string>{
                                   "trigger event=Optional(Orvanta.LockEventKind.wake) locked=true sleeping=false "
                                   "enabled=true armed=false",
                                   "armed on Optional(Orvanta.LockEventKind.wake)"}));
