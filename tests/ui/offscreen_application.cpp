@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QInputDevice>
 
 namespace orvanta::testing {
 
@@ -12,6 +13,11 @@ void ensureOffscreenApplication() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
+    // Qt's list of input devices first, so that it is destroyed after the
+    // application at exit: the keyboard and mouse that key and mouse events
+    // in the tests create belong to the application and leave that list when
+    // the application goes.
+    (void)QInputDevice::devices();
     static QApplication application(argc, argv);
 }
 

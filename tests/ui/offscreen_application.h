@@ -10,7 +10,8 @@
 
 namespace orvanta::testing {
 
-// Makes the application the first time, with QT_QPA_PLATFORM=offscreen.
+// Makes the application the first time, with QT_QPA_PLATFORM=offscreen. A fixture whose members are widgets calls it
+// before they are made (from a member declared first).
 void ensureOffscreenApplication();
 
 }  // namespace orvanta::testing

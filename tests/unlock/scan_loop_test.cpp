@@ -510,6 +510,8 @@ TEST_F(ScanLoopTest, FramesPublishedDuringAnAnalysisAreSkipped) {
 // A test scan fires the flash once two brightness samples are in and logs
 // the measurement on the first recognized frame more than 0.65 s later.
 TEST_F(ScanLoopTest, ATestScanFiresTheFlashAndLogsTheMeasurementOnce) {
+    // Each test environment lets go of the shared probe; this test's probe makes one panel.
+    const std::size_t flashWindowsBefore = panels().flashWindows().size();
     start(setup());
     const ContinuousInstant t0 = now();
     auto frameAt = [&](Duration capturedAfterStart, Duration decidedAfterStart, FrameLuma::Sample luma) {
@@ -548,7 +550,7 @@ TEST_F(ScanLoopTest, ATestScanFiresTheFlashAndLogsTheMeasurementOnce) {
     frameAt(900ms, 920ms, {10, 20, 11, 9, 0.2f});
     EXPECT_EQ(countLines("flash: fired"), 1u);
     EXPECT_EQ(countLines(expected.back()), 1u);
-    EXPECT_EQ(panels().flashWindows().size(), 1u);
+    EXPECT_EQ(panels().flashWindows().size(), flashWindowsBefore + 1);
 }
 
 TEST_F(ScanLoopTest, AnUnlockScanNeverFiresTheFlash) {

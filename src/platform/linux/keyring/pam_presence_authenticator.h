@@ -15,25 +15,13 @@
 //   PresenceOutcome outcome = presence.confirmUser("Orvanta wants to use ...");  // on a background thread
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/keyring/presence_authenticator.h"
-#include "platform/core/secure_bytes.h"
+#include "platform/keyring/presence_prompt.h"
 
 namespace orvanta {
-
-struct PresencePromptRequest {
-    std::string reason;   // why Orvanta asks, as given to confirmUser
-    std::string message;  // the module's own question, such as "Password: "
-    bool echo = false;    // whether the answer may be shown while typed
-};
-
-// Answers a question, or nothing when the user cancelled. Blocks until answered.
-using PresencePrompt = std::function<std::optional<SecureBytes>(const PresencePromptRequest& request)>;
-// Shows a module's information (`isError` for its error messages); must not block for long.
-using PresenceMessage = std::function<void(const std::string& text, bool isError)>;
 
 struct PamPresenceConfig {
     std::string service = "orvanta";
