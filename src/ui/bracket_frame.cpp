@@ -41,8 +41,15 @@ QPainterPath BracketFrame::path(QSizeF size) {
     return brackets;
 }
 
+void BracketFrame::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void BracketFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor white(Qt::white);
     white.setAlphaF(0.9f);

@@ -33,8 +33,15 @@ public:
     // curve round the corner and a line.
     static QPainterPath path(QSizeF size);
 
+    // The whole widget's opacity (0…1), for fading it in and out.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    double opacity_ = 1;
 };
 
 }  // namespace orvanta

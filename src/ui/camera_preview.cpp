@@ -82,8 +82,15 @@ QImage CameraPreview::shownPicture(int sidePixels) const {
     return picture;
 }
 
+void CameraPreview::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void CameraPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF area(rect());
     QPainterPath shape;

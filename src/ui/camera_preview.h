@@ -52,10 +52,15 @@ public:
     // to that side. Null without a frame.
     QImage shownPicture(int sidePixels) const;
 
+    // The whole widget's opacity (0…1), for fading it in and out.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double opacity_ = 1;
     void frameChanged();
 
     std::shared_ptr<CameraManager> camera_;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -88,18 +87,11 @@ void makeLink(QPushButton& button, const QFont& font) {
                              .arg(cssColour(accentColour), cssColour(QColor(128, 128, 128, 160))));
 }
 
-// A layer of the preview area whose opacity the phase transition moves.
-void setOpacity(QWidget& layer, double opacity) {
-    auto* effect = static_cast<QGraphicsOpacityEffect*>(layer.graphicsEffect());
-    effect->setOpacity(opacity);
+// A layer of the preview area whose opacity the phase transition moves; hidden while transparent.
+template <class Layer>
+void setOpacity(Layer& layer, double opacity) {
+    layer.setOpacity(opacity);
     layer.setVisible(opacity > 0);
-}
-
-void addOpacityEffect(QWidget& layer) {
-    auto* effect = new QGraphicsOpacityEffect(&layer);
-    effect->setOpacity(0);
-    layer.setGraphicsEffect(effect);
-    layer.setVisible(false);
 }
 
 double mix(double from, double to, double progress) { return from + (to - from) * progress; }
@@ -144,6 +136,7 @@ EnrollmentView::EnrollmentView(std::shared_ptr<EnrollmentHost> host, std::shared
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setWordWrap(true);
     caption_->setFixedWidth(captionWidth);
+    caption_->setFixedHeight(caption_->heightForWidth(captionWidth));
     caption_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(secondaryColour(palette()))));
     column->addWidget(caption_, 0, Qt::AlignHCenter);
 
@@ -151,17 +144,12 @@ EnrollmentView::EnrollmentView(std::shared_ptr<EnrollmentHost> host, std::shared
     error_->setFont(sized(font(), captionSize));
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
-    error_->setMaximumWidth(columnWidth);
+    error_->setFixedWidth(columnWidth);
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(errorColour)));
     column->addWidget(error_, 0, Qt::AlignHCenter);
 
     column->addWidget(buildButtonArea(), 0, Qt::AlignHCenter);
 
-    // The column is 440 wide whatever its parts ask for.
-    auto* strut = new QWidget(this);
-    strut->setFixedSize(columnWidth, 0);
-    column->addWidget(strut, 0, Qt::AlignHCenter);
-    column->setSpacing(columnSpacing);
 
     const EnrollmentController& controller = *controller_;
     watches_.push_back(controller.phase().subscribe([this] { phaseChanged(); }));
@@ -209,12 +197,6 @@ void EnrollmentView::buildPreviewArea(QWidget* area) {
     frost_ = new FrostedDisc(*preview_, host_->cameraManager(), area);
     const int grow = FrostedDisc::rimGrowth / 2;
     frost_->setGeometry(previewRect.adjusted(-grow, -grow, grow, grow));
-
-    for (QWidget* layer : {static_cast<QWidget*>(illustration_), static_cast<QWidget*>(preview_),
-                           static_cast<QWidget*>(brackets_), static_cast<QWidget*>(ring_),
-                           static_cast<QWidget*>(frost_)}) {
-        addOpacityEffect(*layer);
-    }
 }
 
 QWidget* EnrollmentView::buildPromptBlock() {
@@ -247,6 +229,7 @@ QWidget* EnrollmentView::buildButtonArea() {
     const auto button = [](const char* text, QWidget* pageWidget, auto action) {
         auto* pushButton = new QPushButton(QString::fromUtf8(text), pageWidget);
         pushButton->setAutoDefault(false);
+        pushButton->setMinimumWidth(pushButton->sizeHint().width() + 16);
         QObject::connect(pushButton, &QPushButton::clicked, pageWidget, action);
         return pushButton;
     };
@@ -436,6 +419,7 @@ void EnrollmentView::updateCaption() {
 void EnrollmentView::updateError() {
     const std::optional<std::string>& message = controller_->errorMessage().get();
     error_->setText(message ? qText(*message) : QString());
+    if (message) error_->setFixedHeight(error_->heightForWidth(columnWidth));
     error_->setVisible(message.has_value());
 }
 

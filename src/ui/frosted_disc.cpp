@@ -14,7 +14,7 @@ namespace {
 
 // The veil over the blurred picture, and how far the picture is shrunk to blur it.
 const QColor veilColour(255, 255, 255, 115);
-constexpr int blurSide = 14;
+constexpr int blurSide = 8;
 
 }  // namespace
 
@@ -37,8 +37,15 @@ QImage FrostedDisc::frosted(const QImage& picture) {
     return middle.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+void FrostedDisc::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void FrostedDisc::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF rim(rect());
     const QRectF disc = rim.adjusted(rimGrowth / 2.0, rimGrowth / 2.0, -rimGrowth / 2.0, -rimGrowth / 2.0);

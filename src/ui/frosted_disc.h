@@ -33,10 +33,15 @@ public:
     // `picture` blurred as the frost shows it.
     static QImage frosted(const QImage& picture);
 
+    // The whole widget's opacity (0…1), for fading it in and out.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double opacity_ = 1;
     const CameraPreview& preview_;
     Subscription frameWatch_;
 };

@@ -21,8 +21,15 @@ IntroIllustration::IntroIllustration(double previewSize, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void IntroIllustration::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void IntroIllustration::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
 

@@ -17,10 +17,15 @@ public:
     double circleDiameter() const { return 0.72 * previewSize_; }
     double faceSize() const { return 0.34 * previewSize_; }
 
+    // The whole widget's opacity (0…1), for fading it in and out.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double opacity_ = 1;
     double previewSize_;
 };
 

@@ -65,9 +65,16 @@ QPainterPath PoseRing::tickPath(int index, int tickCount, QSizeF size) {
     return place.map(bar);
 }
 
+void PoseRing::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void PoseRing::paintEvent(QPaintEvent*) {
     if (tickCount_ == 0) return;
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 

@@ -43,10 +43,15 @@ public:
     static QPainterPath tickPath(int index, int tickCount, QSizeF size);
     static QColor filledColour();
 
+    // The whole widget's opacity (0…1), for fading it in and out.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double opacity_ = 1;
     int tickCount_;
     std::set<int> filledTicks_;
     std::set<int> previousTicks_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QString>
@@ -20,6 +21,15 @@ namespace {
 using namespace std::chrono_literals;
 
 QString q(const char* text) { return QString::fromUtf8(text); }
+
+// Hands a key press to `widget` itself, from a keyboard of the test's own:
+// going through the application would make Qt's shared keyboard device,
+// which outlives the test program's static application and crashes its exit.
+void pressKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QInputDevice keyboard(QStringLiteral("test keyboard"), 1, QInputDevice::DeviceType::Keyboard);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, 0, 0, 0, QString(), false, 1, &keyboard);
+    static_cast<QObject&>(widget).event(&press);
+}
 
 bool enrollmentHoldsTheCamera(const CameraManager& camera) {
     return camera.isRunning().get() && camera.ownerToken().get() &&
@@ -148,12 +158,10 @@ TEST_F(EnrollmentWindowTest, StartMovesToPositioningEvenWithTheSessionClosed) {
 TEST_F(EnrollmentWindowTest, ReturnPressesTheProminentButton) {
     openSession();
     EnrollmentView& window = openWindow();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(&window, &press);
+    pressKey(window, Qt::Key_Return);
     EXPECT_EQ(window.controller()->phase().get(), Phase::positioning);
     EXPECT_EQ(window.defaultButton(), nullptr);  // positioning has none
-    QKeyEvent again(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
-    QApplication::sendEvent(&window, &again);
+    pressKey(window, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(window.controller()->phase().get(), Phase::positioning);
     EXPECT_EQ(dismissed, 0);
 }
@@ -286,8 +294,7 @@ TEST_F(EnrollmentWindowTest, FinishStoresTheFaceStopsAndDismisses) {
     completePass();
     ASSERT_TRUE(window.controller()->running().get());
 
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(&window, &press);  // Return is "완료" here
+    pressKey(window, Qt::Key_Return);  // Return is "완료" here
     EXPECT_EQ(dismissed, 1);
     EXPECT_FALSE(window.controller()->running().get());
     EXPECT_FALSE(camera->isRunning().get());
