@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "app/launch_sequence.h"
 #include "app/orvanta_app.h"
 #include "app/qt_app_activation.h"
+#include "app/tray_icon.h"
 #include "core/app_log.h"
 #include "menubar/unlock_flow_probe.h"
 #include "platform/core/app_info.h"
@@ -30,6 +32,7 @@
 #include "runtime/qt/qt_executor.h"
 #include "runtime/scoped_blocking_call.h"
 #include "ui/desktop_handoffs.h"
+#include "ui/presence_dialog_prompt.h"
 #include "ui/qt_modal_alert.h"
 #include "unlock/lock_monitor.h"
 #include "unlock/unlock_coordinator.h"
@@ -50,8 +53,27 @@ UnlockFlowProbe unlockFlowProbe() {
     };
 }
 
+// Where the presence check's own messages ("Place your finger on the
+// reader") are shown: the tray icon's notifications, once there is an icon.
+// They arrive on the check's background thread.
+class PresenceNotices {
+public:
+    PresenceMessage handler() {
+        return [target = std::weak_ptr<TrayIcon*>(target_)](const std::string& text, bool isError) {
+            mainExecutor().post([target, text, isError] {
+                if (auto tray = target.lock(); tray && *tray) (*tray)->showNotice(text, isError);
+            });
+        };
+    }
+    void showOn(TrayIcon* tray) { *target_ = tray; }
+
+private:
+    std::shared_ptr<TrayIcon*> target_ = std::make_shared<TrayIcon*>(nullptr);
+};
+
 int runApplication(QApplication& qt, QtExecutor& executor) {
-    AppServices services(PresenceUi{});
+    PresenceNotices notices;
+    AppServices services(PresenceUi{.prompt = presenceDialogPrompt(), .message = notices.handler()});
     services.install();
     const AppInfo& info = platformServices().appInfo();
     AppLog::log("app started version=" + info.shortVersion() + " build=" + info.buildVersion());
@@ -79,8 +101,10 @@ int runApplication(QApplication& qt, QtExecutor& executor) {
                    [] { QApplication::quit(); });
 
     app.showMenuBarIcon();
+    notices.showOn(app.trayIcon());
     executor.post([&] { runLaunchSequence(*updater.shared()); });
     const int status = qt.exec();
+    notices.showOn(nullptr);
 
     ScopedAllowBlocking allow("the log's last lines are written before the process ends");
     AppLog::flush();

@@ -7,10 +7,12 @@
 
 #include "core/app_log.h"
 #include "runtime/thread_checks.h"
+#include "ui/about_view.h"
 #include "ui/coordinator_enrollment_host.h"
 #include "ui/enrollment_view.h"
 #include "ui/menu_panel_view.h"
 #include "ui/menu_panel_window.h"
+#include "ui/password_setup_view.h"
 
 namespace orvanta {
 
@@ -85,11 +87,15 @@ QWidget* OrvantaApp::menuBarContent() {
 }
 
 void OrvantaApp::declareWindows() {
+    windows_.declare(passwordWindow, {"비밀번호 저장", [this](std::function<void()> dismiss) -> QWidget* {
+                                          return new PasswordSetupView(session(), std::move(dismiss));
+                                      }});
     windows_.declare(enrollWindow, {EnrollmentView::title, [this](std::function<void()> dismiss) -> QWidget* {
                                         return new EnrollmentView(
                                             std::make_shared<CoordinatorEnrollmentHost>(coordinator()), session(),
                                             seams_.haptics, std::move(dismiss));
                                     }});
+    windows_.declare(aboutWindow, {"정보", [](std::function<void()>) -> QWidget* { return new AboutView; }});
 }
 
 }  // namespace orvanta

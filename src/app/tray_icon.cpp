@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QString>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
@@ -51,6 +52,12 @@ void TrayIcon::setOpacity(double opacity) {
 void TrayIcon::show() { tray_->show(); }
 
 bool TrayIcon::isVisible() const { return tray_->isVisible(); }
+
+void TrayIcon::showNotice(const std::string& text, bool isError) {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    tray_->showMessage(QStringLiteral("오르반"), QString::fromStdString(text),
+                       isError ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, 8000);
+}
 
 QRect TrayIcon::iconArea() const { return tray_->geometry(); }
 

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QImage>
 #include <QPalette>
@@ -45,6 +46,8 @@ public:
     // tray does not say (StatusNotifierItem hosts do not).
     QRect iconArea() const;
     QSystemTrayIcon& systemTrayIcon() { return *tray_; }
+    // A passing notification from the icon (a warning when `isError`).
+    void showNotice(const std::string& text, bool isError);
 
     // The template tinted for `palette`, drawn at `opacity`.
     static QImage render(const QImage& templateIcon, double opacity, const QPalette& palette);

@@ -27,7 +27,9 @@
 #include "support/fakes/fake_model_runtime.h"
 #include "support/fakes/fake_update_framework.h"
 #include "support/test_environment.h"
+#include "ui/about_view.h"
 #include "ui/enrollment_view.h"
+#include "ui/password_setup_view.h"
 #include "ui/menu_panel_window.h"
 #include "ui/menu_panel_view.h"
 
@@ -185,6 +187,35 @@ TEST_F(OrvantaAppTest, AWindowOpensOnceAfterOrvantaIsBroughtForward) {
     settle();
     EXPECT_EQ(app->windows().openWindow("enroll"), nullptr);
     EXPECT_NE(app->coordinator(), nullptr) << "closing a window ends neither state object";
+}
+
+TEST_F(OrvantaAppTest, EachWindowHasItsTitleAndContent) {
+    struct Case {
+        const char* identifier;
+        const char* title;
+        bool (*holdsContent)(QWidget& window);
+        bool makesSession;
+    };
+    const Case cases[] = {
+        {"password", "비밀번호 저장", [](QWidget& w) { return w.findChild<PasswordSetupView*>() != nullptr; }, true},
+        {"enroll", "얼굴 등록", [](QWidget& w) { return w.findChild<EnrollmentView*>() != nullptr; }, true},
+        {"about", "정보", [](QWidget& w) { return w.findChild<AboutView*>() != nullptr; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        auto app = makeApp();
+        app->activateAndOpenWindow(c.identifier);
+        settle();
+        QWidget* window = app->windows().openWindow(c.identifier);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(c.holdsContent(*window));
+        EXPECT_EQ(app->hasSession(), c.makesSession);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
 }
 
 TEST_F(OrvantaAppTest, AnUnknownWindowIsLoggedAndNothingOpens) {
