@@ -74,6 +74,9 @@ panel_window() {  # the visible popup 340 wide: the panel
   done
   return 1
 }
+menu_open() {  # a second visible window of Orvanta beside the panel: the "…" menu
+  [ "$(xdotool search --onlyvisible --class orvanta 2>/dev/null | wc -l)" -ge 2 ]
+}
 app_running() { kill -0 "$app" 2>/dev/null; }
 app_ended() { ! app_running; }
 
@@ -111,7 +114,7 @@ launch() {
   # The "…" button in the panel's bottom right corner, then its last item, "오르반 종료".
   eval "$(xdotool getwindowgeometry --shell "$panel")"
   xdotool mousemove $((X + WIDTH - 28)) $((Y + HEIGHT - 28)) click 1
-  sleep 0.5
+  wait_for 10 menu_open || fail "launch $n: the panel's menu did not open"
   xdotool key Up key Return
   if ! wait_for 20 app_ended; then
     fail "launch $n: the application did not end after the panel's quit"
