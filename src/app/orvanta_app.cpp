@@ -2,10 +2,14 @@
 // and the windows opened by identifier.
 #include "app/orvanta_app.h"
 
+#include <QEvent>
+#include <QObject>
+
 #include <exception>
 #include <utility>
 
 #include "core/app_log.h"
+#include "runtime/executor.h"
 #include "runtime/thread_checks.h"
 #include "ui/about_view.h"
 #include "ui/coordinator_enrollment_host.h"
@@ -31,7 +35,30 @@ OrvantaApp::OrvantaApp(AppSeams seams, AppActivation& activation, AppUpdater& up
     declareWindows();
 }
 
-OrvantaApp::~OrvantaApp() { delete panelWindow_; }
+// Notes when the panel's window was last hidden, on the executor's clock.
+class OrvantaApp::PanelCloseWatch final : public QObject {
+public:
+    explicit PanelCloseWatch(QWidget& window) { window.installEventFilter(this); }
+
+    bool closedWithin(Duration interval) const {
+        return closedAt_ && mainExecutor().now() - *closedAt_ < interval;
+    }
+    void forget() { closedAt_.reset(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) closedAt_ = mainExecutor().now();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::optional<ContinuousInstant> closedAt_;
+};
+
+OrvantaApp::~OrvantaApp() {
+    panelCloseWatch_.reset();
+    delete panelWindow_;
+}
 
 const std::shared_ptr<UnlockCoordinator>& OrvantaApp::coordinator() {
     ORVANTA_ASSERT_MAIN_THREAD();
@@ -58,8 +85,14 @@ void OrvantaApp::togglePanel() {
     ORVANTA_ASSERT_MAIN_THREAD();
     if (!panelWindow_) {
         panelWindow_ = new MenuPanelWindow(static_cast<MenuPanelView*>(menuBarContent()));
+        panelCloseWatch_ = std::make_unique<PanelCloseWatch>(*panelWindow_);
     } else if (panelWindow_->isVisible()) {
         panelWindow_->hide();
+        panelCloseWatch_->forget();  // put away by this click, not by one outside
+        return;
+    } else if (panelCloseWatch_->closedWithin(clickClosesPanelWithin)) {
+        // The click on the icon closed the panel (a click outside a popup
+        // does) before the icon heard of it: it was meant to put the panel away.
         return;
     }
     panelWindow_->popUp(tray_ ? tray_->iconArea() : QRect());

@@ -38,6 +38,7 @@
 #include "platform/session/session_events.h"
 #include "platform/ui/app_activation.h"
 #include "platform/ui/haptics.h"
+#include "runtime/clock.h"
 #include "security/session_controller.h"
 #include "unlock/unlock_coordinator.h"
 
@@ -85,6 +86,10 @@ public:
     void showMenuBarIcon();
     TrayIcon* trayIcon() const { return tray_.get(); }
 
+    // A click on the icon that comes this soon after the panel closed does
+    // not open it again: the click itself closed it.
+    static constexpr Duration clickClosesPanelWithin = std::chrono::milliseconds(300);
+
     // What clicking the icon does: the panel drops from it, or goes away when shown.
     void togglePanel();
     // The panel's window once it was first shown; nullptr before.
@@ -95,6 +100,8 @@ public:
     WindowRegistry& windows() { return windows_; }
 
 private:
+    class PanelCloseWatch;
+
     void declareWindows();
     QWidget* menuBarContent();
 
@@ -109,6 +116,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::optional<MenuBarIconOpacity> opacity_;
     MenuPanelWindow* panelWindow_ = nullptr;
+    std::unique_ptr<PanelCloseWatch> panelCloseWatch_;
 };
 
 }  // namespace orvanta

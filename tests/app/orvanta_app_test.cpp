@@ -120,6 +120,26 @@ TEST_F(OrvantaAppTest, TheIconMakesTheCoordinatorAndThePanelTheSession) {
     EXPECT_EQ(app->session(), session);
 }
 
+TEST_F(OrvantaAppTest, AClickThatClosedThePanelDoesNotOpenItAgain) {
+    auto app = makeApp();
+    app->showMenuBarIcon();
+    app->togglePanel();
+    settle();
+    MenuPanelWindow* window = app->panelWindow();
+    ASSERT_TRUE(window->isVisible());
+
+    // The press on the icon closes the popup; the icon's click follows.
+    window->hide();
+    env.runtime.ui.advance(std::chrono::milliseconds(100));
+    app->togglePanel();
+    EXPECT_FALSE(window->isVisible());
+
+    // A later click opens it.
+    env.runtime.ui.advance(OrvantaApp::clickClosesPanelWithin);
+    app->togglePanel();
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(OrvantaAppTest, ThePanelWindowKeepsItsContentsHeightWhenItsRowsChangeOnScreen) {
     // The login item registered at the first launch: the panel reads it as it
     // comes on screen and rebuilds its rows while its window is shown.
