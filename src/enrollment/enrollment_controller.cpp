@@ -9,7 +9,7 @@
 
 #include "core/app_log.h"
 #include "enrollment/enrollment_ring.h"
-#include "enrollment/printf_text.h"
+#include "core/printf_text.h"
 #include "runtime/executor.h"
 
 namespace orvanta {

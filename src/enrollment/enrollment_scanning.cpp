@@ -8,7 +8,7 @@
 #include "core/app_log.h"
 #include "enrollment/enrollment_controller.h"
 #include "enrollment/enrollment_ring.h"
-#include "enrollment/printf_text.h"
+#include "core/printf_text.h"
 #include "recognition/face_alignment.h"
 #include "runtime/executor.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/app_log.h"
+#include "core/printf_text.h"
 #include "unlock/scan_log_text.h"
 
 namespace orvanta {
@@ -13,7 +14,7 @@ namespace {
 std::string entryLine(const char* label, const FlashDiagnostics::Entry& entry, ContinuousInstant firedAt) {
     const auto offset = std::chrono::duration_cast<std::chrono::milliseconds>(entry.at - firedAt);
     const FrameLuma::Sample& s = entry.sample;
-    return scanFormat("flash %s t=%+5dms face=%.1f bg=%.1f top=%.1f bottom=%.1f", label,
+    return printfText("flash %s t=%+5dms face=%.1f bg=%.1f top=%.1f bottom=%.1f", label,
                       static_cast<int>(offset.count()), static_cast<double>(s.face),
                       static_cast<double>(s.background), static_cast<double>(s.faceTop),
                       static_cast<double>(s.faceBottom));
@@ -61,7 +62,7 @@ std::vector<std::string> FlashDiagnostics::measurementLines(const std::deque<Ent
         const float deltaBackground = top.background - base.background;
         const float deltaFace = top.face - base.face;
         const float ratio = deltaBackground == 0 ? 0.0f : deltaFace / deltaBackground;
-        lines.push_back(scanFormat(
+        lines.push_back(printfText(
             "flash summary \u0394face=%.1f \u0394bg=%.1f ratio=%.2f \u0394top=%.1f \u0394bottom=%.1f (peak at bg max)",
             static_cast<double>(deltaFace), static_cast<double>(deltaBackground), static_cast<double>(ratio),
             static_cast<double>(top.faceTop - base.faceTop), static_cast<double>(top.faceBottom - base.faceBottom)));

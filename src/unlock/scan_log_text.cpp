@@ -1,8 +1,7 @@
 // The scan loop's log lines and outcome texts (scan_log_text.h).
 #include "unlock/scan_log_text.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "core/printf_text.h"
 
 namespace orvanta {
 
@@ -15,27 +14,10 @@ CueReading readingOf(const LivenessSnapshot& snapshot, LivenessCue cue) {
 
 }  // namespace
 
-std::string scanFormat(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(length));
-    }
-    va_end(again);
-    return text;
-}
-
 std::string scanLivenessLine(const LivenessSnapshot& snapshot, double cropPixelWidth) {
     const CueReading gloss = readingOf(snapshot, LivenessCue::glossGlare);
     const CueReading device = readingOf(snapshot, LivenessCue::deviceDetected);
-    return scanFormat("live n=%d gloss=%.2f/%.2f dev=%.2f crop=%.0f", snapshot.frameCount,
+    return printfText("live n=%d gloss=%.2f/%.2f dev=%.2f crop=%.0f", snapshot.frameCount,
                       static_cast<double>(gloss.level), static_cast<double>(gloss.confidence),
                       static_cast<double>(device.level), cropPixelWidth);
 }
@@ -58,7 +40,7 @@ std::string scanDenialText(LivenessCue cue) {
 
 std::string scanSimilarityLine(const std::string& modelIdentifier, const ScoredIdentity& best, AlignmentTier tier,
                                std::optional<float> quality) {
-    return scanFormat("sim %s centroid=%.3f max=%.3f tier=%s q=%.2f", modelIdentifier.c_str(),
+    return printfText("sim %s centroid=%.3f max=%.3f tier=%s q=%.2f", modelIdentifier.c_str(),
                       static_cast<double>(best.centroidSimilarity), static_cast<double>(best.maxSampleSimilarity),
                       std::string(text(tier)).c_str(), static_cast<double>(quality.value_or(-1.0f)));
 }
@@ -66,7 +48,7 @@ std::string scanSimilarityLine(const std::string& modelIdentifier, const ScoredI
 std::string scanMatchText(const ScoredIdentity& match, const std::optional<LivenessCue>& confirmedBy,
                           int frameCount) {
     const std::string via = confirmedBy ? std::string(toString(*confirmedBy)) : std::string("-");
-    return scanFormat("Matched %s at %.3f, live via %s (%d frames)", match.identity.name.c_str(),
+    return printfText("Matched %s at %.3f, live via %s (%d frames)", match.identity.name.c_str(),
                       static_cast<double>(match.centroidSimilarity), via.c_str(), frameCount);
 }
 

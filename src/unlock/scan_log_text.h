@@ -15,9 +15,6 @@
 
 namespace orvanta {
 
-// printf-style formatting into a string ("%s" stands for a text).
-[[gnu::format(printf, 1, 2)]] std::string scanFormat(const char* format, ...);
-
 // "live n=%d gloss=%.2f/%.2f dev=%.2f crop=%.0f": the snapshot's frame count,
 // level and confidence of the glare cue's reading, level of the device cue's
 // reading (0 for a cue the snapshot holds no state for), and the crop width.

@@ -10,6 +10,7 @@
 #include "enrollment_test_support.h"
 #include "support/fakes/fake_capture_system.h"
 #include "support/fakes/fake_face_analyzer.h"
+#include "support/fakes/unit_embedder.h"
 
 namespace orvanta::testing {
 namespace {
@@ -18,20 +19,6 @@ using Phase = EnrollmentController::Phase;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t firstToken = std::numeric_limits<std::int64_t>::min() + 1;
-
-// An embedder that answers one unit vector for every face.
-class UnitEmbedder final : public FaceEmbedder {
-public:
-    std::string name() const override { return "unit"; }
-    std::string modelIdentifier() const override { return "sface-2021dec"; }
-    int embeddingDimension() const override { return 128; }
-    bool requiresAlignment() const override { return true; }
-    Embedding embed(const Image&) const override {
-        Embedding embedding(128, 0.0f);
-        embedding[0] = 1.0f;
-        return embedding;
-    }
-};
 
 class EnrollmentCaptureLoopTest : public EnrollmentControllerTest {
 protected:

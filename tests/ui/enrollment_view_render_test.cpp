@@ -6,20 +6,20 @@
 // head turned, the green rim, the red error line, and text in the prompt block.
 #include "enrollment_window_fixture.h"
 
-#include <filesystem>
 #include <functional>
 
 #include <QColor>
 #include <QImage>
 
 #include "ui/pose_ring.h"
+#include "window_renders.h"
 
 namespace orvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int scale = 2;  // renders at twice the logical size, as on a high-density screen
+constexpr int scale = renderScale;  // twice the logical size, as on a high-density screen
 
 bool isGreen(const QColor& c) { return c.green() > 150 && c.red() < 120 && c.blue() < 140; }
 bool isRed(const QColor& c) { return c.red() > 200 && c.green() < 120 && c.blue() < 120; }
@@ -32,18 +32,6 @@ bool isRoom(const QColor& c) {
 }
 // The brackets' white at 90 % over the room.
 bool isBracket(const QColor& c) { return c.red() > 220 && c.green() > 220 && c.blue() > 220; }
-
-int countPixels(const QImage& image, const std::function<bool(const QColor&)>& matches, QRect area = {}) {
-    if (area.isNull()) area = image.rect();
-    area = area.intersected(image.rect());
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (matches(image.pixelColor(x, y))) ++count;
-        }
-    }
-    return count;
-}
 
 class EnrollmentRenderTest : public EnrollmentWindowTest {
 protected:
@@ -64,16 +52,8 @@ protected:
     // The window as it looks once every transition has played, written as `name`.png.
     QImage renderAs(const std::string& name) {
         view->finishAnimationsForTesting();
-        QImage image(view->size() * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(view->palette().color(QPalette::Window));
-        view->render(&image);
-        image.setDevicePixelRatio(1);
-
-        const std::filesystem::path folder(ORVANTA_UI_RENDER_DIR);
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path file = folder / (name + ".png");
-        EXPECT_TRUE(image.save(QString::fromStdString(file.string()))) << file;
+        const QImage image = renderWindow(*view);
+        writeRender(image, name);
         return image;
     }
 

@@ -26,25 +26,12 @@
 #include "security/session_controller.h"
 #include "support/fakes/fake_capture_system.h"
 #include "support/fakes/fake_haptics.h"
+#include "support/fakes/unit_embedder.h"
 #include "support/test_environment.h"
 #include "ui/enrollment_host.h"
 #include "ui/enrollment_view.h"
 
 namespace orvanta::testing {
-
-// An embedder that answers one unit vector for every face.
-class UnitEmbedder final : public FaceEmbedder {
-public:
-    std::string name() const override { return "unit"; }
-    std::string modelIdentifier() const override { return "sface-2021dec"; }
-    int embeddingDimension() const override { return 128; }
-    bool requiresAlignment() const override { return true; }
-    Embedding embed(const Image&) const override {
-        Embedding embedding(128, 0.0f);
-        embedding[0] = 1.0f;
-        return embedding;
-    }
-};
 
 // The window's host, standing in for the unlock flow: a real camera manager,
 // a pipeline and a flag the test sets, and a record of the calls.

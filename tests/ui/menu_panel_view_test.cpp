@@ -27,6 +27,7 @@
 #include "ui/menu_panel_window.h"
 #include "ui/panel_switch.h"
 #include "ui/status_ring.h"
+#include "window_renders.h"
 
 namespace orvanta {
 namespace {
@@ -78,12 +79,7 @@ protected:
         window_->render(&image);
         return image;
     }
-    void writeRender(const std::string& name) {
-        const std::filesystem::path folder(ORVANTA_UI_RENDER_DIR);
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path file = folder / ("panel_" + name + ".png");
-        ASSERT_TRUE(render().save(QString::fromStdString(file.string()))) << file;
-    }
+    void writeRender(const std::string& name) { testing::writeRender(render(), "panel_" + name); }
 
     void TearDown() override {
         window_.reset();

@@ -1,5 +1,5 @@
 // printf-style formatting into a std::string (printf_text.h).
-#include "enrollment/printf_text.h"
+#include "core/printf_text.h"
 
 #include <cstdarg>
 #include <cstdio>

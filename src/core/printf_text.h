@@ -1,5 +1,5 @@
-// printf-style formatting into a std::string, for the enrollment's log lines
-// ("%.2f", "%d", and "%s" where a line shows a text).
+// printf-style formatting into a std::string, for the log lines of the scan and
+// of the enrollment ("%.2f", "%d", and "%s" where a line shows a text).
 #pragma once
 
 #include <string>
