@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program with two private X servers: ORVANTA_TEST_DISPLAY offers
-# the XTEST extension, ORVANTA_TEST_DISPLAY_NO_XTEST does not.
+# the XTEST extension, ORVANTA_TEST_DISPLAY_NO_XTEST does not. Their screens
+# are 320 × 240 unless ORVANTA_XVFB_SCREEN says otherwise (e.g. 1280x800x24).
 #
 #   run_with_xvfb.sh <program> [arguments...]
 set -euo pipefail
@@ -21,7 +22,7 @@ trap cleanup EXIT
 start_server() {
   local name=$1 variable=$2
   shift 2
-  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 320x240x24 "$@" 3>"$work/$name.display" 2>"$work/$name.log" &
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${ORVANTA_XVFB_SCREEN:-320x240x24}" "$@" 3>"$work/$name.display" 2>"$work/$name.log" &
   servers+=("$!")
   for _ in $(seq 200); do
     if [ -s "$work/$name.display" ]; then

@@ -1,0 +1,53 @@
+// AppServices: every real backend, made in dependency order and installed.
+#include "app/app_services.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/app_log.h"
+#include "platform/core/app_info.h"
+#include "platform/input/keyboard_event_poster.h"
+#include "platform/linux/input/keyboard_poster_choice.h"
+#include "platform/linux/update/feed_update_framework.h"
+
+namespace orvanta {
+
+AppServices::AppServices(PresenceUi presenceUi)
+    : presence_(PamPresenceConfig{}, std::move(presenceUi.prompt), std::move(presenceUi.message)),
+      keychain_(presence_),
+      modelRuntime_(core_.paths()),
+      keyboard_(chooseKeyboardEventPoster()),
+      overlayPanels_(core_.paths().resource("MenuBarIcon.png")) {}
+
+AppServices::~AppServices() = default;
+
+PlatformServices AppServices::services() {
+    PlatformServices set;
+    core_.fill(set);
+    set.setKeychain(keychain_)
+        .setFaceAnalyzer(faceAnalyzer_)
+        .setAccessibility(accessibility_)
+        .setKeyboard(keyboard_.get())
+        .setSessionEvents(sessionEvents_)
+        .setOverlayPanels(overlayPanels_);
+    return set;
+}
+
+void AppServices::install() {
+    installPlatformServices(services());
+    core_.defaults().setNoticeHandler([](std::string_view line) { AppLog::log(line); });
+}
+
+UpdateFrameworkFactory AppServices::updateFrameworkFactory() {
+    return [this](UpdaterDelegate& policy, UpdateUserDriverDelegate& presentation) {
+        const AppInfo& info = platformServices().appInfo();
+        FeedUpdaterSettings settings;
+        settings.feedAddress = info.updateFeedAddress().value_or("");
+        settings.currentVersion = info.buildVersion();
+        settings.currentDisplayVersion = info.shortVersion();
+        return std::make_unique<FeedUpdateFramework>(std::move(settings), policy, presentation, updateAlerts_);
+    };
+}
+
+}  // namespace orvanta

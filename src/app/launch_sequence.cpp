@@ -1,0 +1,28 @@
+// The launch sequence: the updater's start and the one-time login-item offer.
+#include "app/launch_sequence.h"
+
+#include "core/app_settings.h"
+#include "menubar/login_item.h"
+#include "menubar/updater_controller.h"
+#include "platform/core/defaults_store.h"
+#include "runtime/scoped_blocking_call.h"
+#include "runtime/thread_checks.h"
+
+namespace orvanta {
+
+void runLaunchSequence(UpdaterController& updater) {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    updater.start();
+
+    DefaultsStore& store = AppSettings::defaults();
+    if (store.boolean(AppSettings::didOfferLoginItemKey)) return;
+    {
+        // Written, to disk, before the attempt: a registration that fails or
+        // a process that dies during it is not offered again.
+        ScopedAllowBlocking allow("the offer's flag is on disk before the login item is registered");
+        store.setBool(AppSettings::didOfferLoginItemKey, true);
+    }
+    setLoginItemEnabled(true);
+}
+
+}  // namespace orvanta
