@@ -8,15 +8,13 @@
 
 namespace orvanta {
 
-namespace {
-
-constexpr int textFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
-
-}  // namespace
-
 CrossFadeLabel::CrossFadeLabel(const QFont& font, const QColor& colour, QWidget* parent)
-    : QWidget(parent), colour_(colour),
-      fade_(fadeDuration, ExecutorAnimation::easeInOut, [this](double progress) {
+    : CrossFadeLabel(font, colour, fadeDuration, Qt::AlignHCenter, parent) {}
+
+CrossFadeLabel::CrossFadeLabel(const QFont& font, const QColor& colour, Duration duration, Qt::Alignment alignment,
+                               QWidget* parent)
+    : QWidget(parent), colour_(colour), alignment_(alignment),
+      fade_(duration, ExecutorAnimation::easeInOut, [this](double progress) {
           progress_ = progress;
           update();
       }) {
@@ -42,9 +40,15 @@ void CrossFadeLabel::setText(const QString& text, bool animated) {
     }
 }
 
+int CrossFadeLabel::textFlags() const {
+    const Qt::Alignment vertical = alignment_ & Qt::AlignVertical_Mask ? alignment_ & Qt::AlignVertical_Mask
+                                                                       : Qt::Alignment(Qt::AlignVCenter);
+    return static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | vertical) | Qt::TextWordWrap;
+}
+
 int CrossFadeLabel::heightForWidth(int width) const {
     const QFontMetricsF metrics(font());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 10000), textFlags, text_.isEmpty() ? " " : text_);
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 10000), textFlags(), text_.isEmpty() ? " " : text_);
     return static_cast<int>(std::ceil(std::max(bounds.height(), metrics.height())));
 }
 
@@ -67,7 +71,7 @@ void CrossFadeLabel::paintText(QPainter& painter, const QString& text, double op
     painter.setOpacity(opacity);
     painter.setPen(colour_);
     painter.setFont(font());
-    painter.drawText(QRectF(rect()), textFlags, text);
+    painter.drawText(QRectF(rect()), textFlags(), text);
 }
 
 }  // namespace orvanta

@@ -1,11 +1,10 @@
-// Starting the mail program, the file manager and the settings detached.
+// Starting the mail program, the file manager (or the folder's opener) and the settings detached.
 #include "ui/desktop_handoffs.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -37,18 +36,21 @@ bool XdgEmailComposer::compose(const std::vector<std::string>& recipients, const
 
 void FileManagerReveal::reveal(const std::filesystem::path& file) {
     const QUrl fileUrl = QUrl::fromLocalFile(QString::fromStdString(file.string()));
-    const QUrl folderUrl = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{fileUrl.toString()} << QString();
+    // The URI percent-encoded, as the interface expects (spaces and non-ASCII
+    // names included); no startup notification id, which the interface allows.
+    call << QStringList{QString::fromLatin1(fileUrl.toEncoded())} << QString();
+    // Without a file manager that answers, the folder opens with the desktop's opener.
+    const std::vector<std::string> openFolder{opener_, file.parent_path().string()};
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folderUrl);
+        startDetached(openFolder);
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folderUrl](QDBusPendingCallWatcher* done) {
-        if (done->isError()) QDesktopServices::openUrl(folderUrl);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [openFolder](QDBusPendingCallWatcher* done) {
+        if (done->isError()) startDetached(openFolder);
         done->deleteLater();
     });
 }

@@ -1,6 +1,6 @@
 // The desktop hand-offs on Linux: a new mail through xdg-email, the file
-// manager through its FileManager1 D-Bus service (else the folder opened), and
-// the screen-lock settings of GNOME, KDE Plasma or Xfce.
+// manager through its FileManager1 D-Bus service (else the folder opened with
+// xdg-open), and the screen-lock settings of GNOME, KDE Plasma or Xfce.
 //
 //   XdgEmailComposer mail;                      // false when xdg-email is not installed
 //   FileManagerReveal files;
@@ -30,7 +30,14 @@ private:
 
 class FileManagerReveal final : public FileReveal {
 public:
+    // `opener`: the program that opens the file's folder where no file manager
+    // answers on the session bus, looked up on PATH.
+    explicit FileManagerReveal(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
+
     void reveal(const std::filesystem::path& file) override;
+
+private:
+    std::string opener_;
 };
 
 class DesktopSettingsPaneOpener final : public SettingsPaneOpener {

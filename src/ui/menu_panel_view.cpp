@@ -14,10 +14,12 @@
 
 #include "menubar/menu_window_sizer.h"
 #include "runtime/executor.h"
+#include "ui/cross_fade_label.h"
 #include "ui/panel_card.h"
 #include "ui/panel_palette.h"
 #include "ui/panel_switch.h"
 #include "ui/panel_symbol.h"
+#include "ui/replacing_symbol.h"
 #include "ui/status_ring.h"
 
 namespace orvanta {
@@ -78,7 +80,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent = nullptr) {
     return button;
 }
 
-QWidget* symbolOverlay(int side, StatusRing* ring, PanelSymbol* symbol) {
+QWidget* symbolOverlay(int side, StatusRing* ring, QWidget* symbol) {
     auto* holder = new QWidget;
     holder->setFixedSize(side, side);
     ring->setParent(holder);
@@ -124,6 +126,7 @@ MenuPanelView::MenuPanelView(std::shared_ptr<MenuPanelModel> model, QWidget* par
     // minimum than they take at the panel's width.
     outer->setSizeConstraint(QLayout::SetNoConstraint);
     rows_ = outer;
+    outer->addWidget(header());
     outer->addWidget(footer());
 
     watch_ = model_->observeChanges([this] { scheduleRebuild(); });
@@ -148,8 +151,8 @@ void MenuPanelView::scheduleRebuild() {
 
 void MenuPanelView::rebuildNow() {
     rebuildPending_ = false;
+    updateHeader();
     if (content_ != nullptr) {
-        if (headerRing_) headerRing_->setParent(this);
         rows_->removeWidget(content_);
         delete content_;
     }
@@ -157,12 +160,11 @@ void MenuPanelView::rebuildNow() {
     content_->setObjectName("panelRows");
     QVBoxLayout* layout = column(rowSpacing);
     content_->setLayout(layout);
-    layout->addWidget(header());
     layout->addWidget(enableRow());
     layout->addWidget(model_->showsChecklist() ? setupChecklist() : identityRow());
     if (model_->showsLockDelayHint()) layout->addWidget(lockDelayHint());
     if (model_->showsDeveloperBox()) layout->addWidget(developerBox());
-    rows_->insertWidget(0, content_);
+    rows_->insertWidget(1, content_);
     // A layout shows a widget added to a visible parent only on a later turn of
     // Qt's loop; shown now, it counts in the measure below.
     content_->show();
@@ -180,32 +182,60 @@ void MenuPanelView::measure() {
 }
 
 QWidget* MenuPanelView::header() {
+    header_ = new QWidget;
+    header_->setObjectName("header");
+    QHBoxLayout* layout = row(16);
+    header_->setLayout(layout);
+
+    headerRing_ = new StatusRing;
+    headerRing_->setObjectName("statusRing");
+    headerSymbol_ = new ReplacingSymbol(28, headerAnimation);
+    headerSymbol_->setObjectName("statusSymbol");
+    layout->addWidget(symbolOverlay(84, headerRing_, headerSymbol_), 0, Qt::AlignVCenter);
+
+    // The title block beside the symbol, centred on it and as tall as its
+    // texts need at the width they get.
+    auto* titleBlock = new QWidget;
+    titleBlock->setObjectName("titleBlock");
+    headerTexts_ = new QVBoxLayout(titleBlock);
+    headerTexts_->setSpacing(4);
+    headerTexts_->setContentsMargins(0, 0, 0, 0);
+    headerTitle_ = new CrossFadeLabel(PanelPalette::font(Text::title2, QFont::Bold), PanelPalette::primaryText(),
+                                      headerAnimation, Qt::AlignLeft | Qt::AlignTop);
+    headerTitle_->setObjectName("statusTitle");
+    headerTexts_->addWidget(headerTitle_);
+    headerDetail_ = new CrossFadeLabel(PanelPalette::font(Text::callout), PanelPalette::secondaryText(),
+                                       headerAnimation, Qt::AlignLeft | Qt::AlignTop);
+    headerDetail_->setObjectName("statusDetail");
+    headerTexts_->addWidget(headerDetail_);
+    layout->addWidget(titleBlock, 1, Qt::AlignVCenter);
+    return header_;
+}
+
+void MenuPanelView::updateHeader() {
     const PanelStatus status = model_->status();
     const QColor tint = PanelPalette::tint(orvanta::tint(status));
+    const QString title = text(std::string(orvanta::title(status)));
+    // The first status is shown as it is; later ones animate when the title changes.
+    const bool animated = !headerTitle_->text().isEmpty() && headerTitle_->text() != title;
 
-    auto* header = new QWidget;
-    header->setObjectName("header");
-    QHBoxLayout* layout = row(16);
-    header->setLayout(layout);
+    headerRing_->setLook(tint, status == PanelStatus::scanning,
+                         status != PanelStatus::off && status != PanelStatus::setupNeeded, 64);
+    headerSymbol_->setSymbol(std::string(symbolName(status)), tint, animated);
+    headerTitle_->setText(title, animated);
+    headerDetail_->setText(text(model_->statusDetail()), animated);
+    // The texts' heights are measured afresh below, not taken from the last measure.
+    headerTexts_->invalidate();
+    headerTexts_->parentWidget()->updateGeometry();
+    header_->layout()->invalidate();
+    header_->updateGeometry();
 
-    if (!headerRing_) headerRing_ = new StatusRing;
-    StatusRing* ring = headerRing_;
-    ring->setObjectName("statusRing");
-    ring->setLook(tint, status == PanelStatus::scanning,
-                  status != PanelStatus::off && status != PanelStatus::setupNeeded, 64);
-    auto* symbol = new PanelSymbol(std::string(symbolName(status)), 28, tint);
-    symbol->setObjectName("statusSymbol");
-    layout->addWidget(symbolOverlay(84, ring, symbol), 0, Qt::AlignVCenter);
-
-    QVBoxLayout* titles = column(4);
-    QLabel* title = label(text(std::string(orvanta::title(status))), PanelPalette::font(Text::title2, QFont::Bold),
-                          PanelPalette::primaryText());
-    title->setObjectName("statusTitle");
-    titles->addWidget(title);
-    QLabel* detail = wrappingLabel(text(model_->statusDetail()), PanelPalette::font(Text::callout),
-                                   PanelPalette::secondaryText());
-    detail->setObjectName("statusDetail");
-    titles->addWidget(detail);
+    delete headerExtras_;
+    const auto error = model_->headerError();
+    if (status != PanelStatus::touchIDNeeded && !error) return;
+    auto* extras = new QWidget;
+    QVBoxLayout* lines = column(4);
+    extras->setLayout(lines);
     if (status == PanelStatus::touchIDNeeded) {
         QPushButton* confirm = smallButton(QString::fromUtf8("인증하기"));
         confirm->setObjectName("sessionUnlockButton");
@@ -215,21 +245,21 @@ QWidget* MenuPanelView::header() {
             "QPushButton:pressed { background: #0062CC; }");
         QObject::connect(confirm, &QPushButton::clicked, confirm,
                          [model = model_] { model->perform(PanelAction::startSessionUnlock); });
-        auto* holder = new QWidget;
         QHBoxLayout* buttonRow = row();
         buttonRow->setContentsMargins(0, 2, 0, 0);
         buttonRow->addWidget(confirm);
         buttonRow->addStretch();
-        holder->setLayout(buttonRow);
-        titles->addWidget(holder);
+        lines->addLayout(buttonRow);
     }
-    if (const auto error = model_->headerError()) {
+    if (error) {
         QLabel* shown = wrappingLabel(text(*error), PanelPalette::font(Text::caption2), PanelPalette::red(), 2);
         shown->setObjectName("headerError");
-        titles->addWidget(shown);
+        lines->addWidget(shown);
     }
-    layout->addLayout(titles, 1);
-    return header;
+    headerTexts_->addWidget(extras);
+    // Shown now, so that it counts in the measure that follows.
+    extras->show();
+    headerExtras_ = extras;
 }
 
 QWidget* MenuPanelView::enableRow() {

@@ -11,8 +11,11 @@
 //   auto* view = new MenuPanelView(model);
 //   MenuPanelWindow window(view);         // or any window that is a ContentWindow
 //
-// The footer stays while the rows are rebuilt, so its menu can be open while
-// the state changes. User-interface thread only.
+// The header and the footer stay while the rows between them are rebuilt: the
+// footer's menu can be open while the state changes, and the header animates
+// its changes over 0.25 s whenever the status title changes (the symbol
+// replaced, the title and its line cross-faded); a rebuild that leaves the
+// title as it was changes the header at once. User-interface thread only.
 #pragma once
 
 #include <memory>
@@ -23,12 +26,15 @@
 
 #include "menubar/menu_panel_model.h"
 #include "platform/ui/window_anchor.h"
+#include "runtime/clock.h"
 #include "runtime/subscription.h"
 
 class QMenu;
 class QVBoxLayout;
 
 namespace orvanta {
+class CrossFadeLabel;
+class ReplacingSymbol;
 class StatusRing;
 }
 
@@ -39,6 +45,8 @@ public:
     static constexpr int panelWidth = 340;
     static constexpr int padding = 16;
     static constexpr int rowSpacing = 14;
+    // How long the header takes to animate a change of status.
+    static constexpr Duration headerAnimation = std::chrono::milliseconds(250);
 
     explicit MenuPanelView(std::shared_ptr<MenuPanelModel> model, QWidget* parent = nullptr);
     ~MenuPanelView() override;
@@ -61,6 +69,8 @@ private:
     void measure();
 
     QWidget* header();
+    // Shows the status in the header, animated when its title changed.
+    void updateHeader();
     QWidget* enableRow();
     QWidget* setupChecklist();
     QWidget* identityRow();
@@ -72,8 +82,15 @@ private:
     std::shared_ptr<WindowAnchor> anchor_;
     QVBoxLayout* rows_ = nullptr;
     QWidget* content_ = nullptr;
-    // Kept across rebuilds, so that a change of its fill eases.
-    QPointer<StatusRing> headerRing_;
+    // The header is kept across rebuilds, so that its changes animate.
+    QWidget* header_ = nullptr;
+    StatusRing* headerRing_ = nullptr;
+    ReplacingSymbol* headerSymbol_ = nullptr;
+    CrossFadeLabel* headerTitle_ = nullptr;
+    CrossFadeLabel* headerDetail_ = nullptr;
+    QVBoxLayout* headerTexts_ = nullptr;
+    // The touch-ID button and the error line under the texts, made afresh each time.
+    QPointer<QWidget> headerExtras_;
     QMenu* moreMenu_ = nullptr;
     ContentSize panelSize_;
     bool rebuildPending_ = false;

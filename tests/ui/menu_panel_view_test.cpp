@@ -1,8 +1,10 @@
 // The tray panel's view on Qt's offscreen platform, over a real coordinator
 // and session on fakes: clicks on the switch, the checklist, the identity row,
 // the developer box and the "…" menu reach the model's actions; the popup
-// window takes the panel's measured size; and one render of each status is
-// written as a PNG into renders/ of the build folder for a person to look at.
+// window takes the panel's measured size; the header animates a change of
+// status on virtual time, and only then; and one render of each status (and
+// one half-way through a change) is written as a PNG into renders/ of the
+// build folder for a person to look at.
 // The fixture first: a fake it includes declares a member that Qt's headers
 // would read as their `emit` keyword.
 #include "support/panel_fixture.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <QAbstractButton>
@@ -24,8 +27,10 @@
 #include <QPainter>
 
 #include "offscreen_application.h"
+#include "ui/cross_fade_label.h"
 #include "ui/menu_panel_window.h"
 #include "ui/panel_switch.h"
+#include "ui/replacing_symbol.h"
 #include "ui/status_ring.h"
 #include "window_renders.h"
 
@@ -60,7 +65,14 @@ protected:
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
     }
+    // The view's child of type T named `name` (these widgets have no meta-object
+    // of their own, so findChild alone would take any widget of that name).
+    template <typename T>
+    T* child(const char* name) {
+        return dynamic_cast<T*>(view().findChild<QWidget*>(name));
+    }
     QString labelText(const char* name) {
+        if (auto* fading = child<CrossFadeLabel>(name)) return fading->text();
         auto* shown = view().findChild<QLabel*>(name);
         return shown ? shown->text() : QString("<none>");
     }
@@ -80,6 +92,19 @@ protected:
         return image;
     }
     void writeRender(const std::string& name) { testing::writeRender(render(), "panel_" + name); }
+
+    // Starts again in a fresh environment, with no panel, model or coordinator.
+    void restart() {
+        window_.reset();
+        model.reset();
+        updater.reset();
+        session.reset();
+        coordinator.reset();
+        env.~TestEnvironment();
+        new (&env) testing::TestEnvironment();
+        env.runtime.ui.setWallNow(Date{800'000'000});
+        modelRuntime.resourceFolder = std::filesystem::path("/fake/resources");
+    }
 
     void TearDown() override {
         window_.reset();
@@ -296,6 +321,124 @@ TEST_F(MenuPanelViewTest, SweepingRingRedrawsOnFramesWhileItSweeps) {
     EXPECT_EQ(env.runtime.ui.pendingTimers(), 0u);
 }
 
+// ---- the header's animation ------------------------------------------------------
+
+// From "준비됨" (a green smiling face) each change below either animates the
+// header over a quarter of a second or, with the title unchanged, changes
+// nothing in it.
+TEST_F(MenuPanelViewTest, HeaderAnimatesAChangeOfTitleOverAQuarterSecondAndNothingElse) {
+    struct Change {
+        const char* name;
+        std::function<void()> act;
+        const char* title;
+        const char* symbol;  // nullptr: the title stays and nothing animates
+        const char* render = nullptr;
+    };
+    const Change changes[] = {
+        {"switched off", [this] { coordinator->setIsEnabled(false); }, "꺼짐", "lock.fill"},
+        {"session locked", [this] { model->perform(PanelAction::lockSession); }, "인증 필요", "touchid",
+         "status_change_halfway"},
+        {"all data deleted",
+         [this] {
+             alert.answers = {AlertResponse::firstButton};
+             model->perform(PanelAction::confirmDeleteAll);
+         },
+         "설정 필요", "wrench.and.screwdriver"},
+        {"developer box shown", [this] { coordinator->setDeveloperMode(true); }, "준비됨", nullptr},
+        {"environment added", [this] { enroll("나 · 밤", Date{799'990'000}); }, "준비됨", nullptr},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        restart();
+        setUpFully();
+        coordinator->setIsEnabled(true);
+        showPanel();
+        auto* header = view().findChild<QWidget*>("header");
+        auto* title = child<CrossFadeLabel>("statusTitle");
+        auto* detail = child<CrossFadeLabel>("statusDetail");
+        auto* symbol = child<ReplacingSymbol>("statusSymbol");
+        ASSERT_TRUE(header && title && detail && symbol);
+        // The first status is shown at once.
+        EXPECT_EQ(title->text(), QString::fromUtf8("준비됨"));
+        EXPECT_EQ(symbol->name(), "face.smiling");
+        EXPECT_FALSE(title->isFading());
+        EXPECT_FALSE(symbol->isAnimating());
+        const QString readyDetail = detail->text();
+
+        change.act();
+        redraw();
+        // The header is the same one, changed in place.
+        ASSERT_EQ(view().findChild<QWidget*>("header"), header);
+        ASSERT_EQ(child<CrossFadeLabel>("statusTitle"), title);
+        ASSERT_EQ(child<ReplacingSymbol>("statusSymbol"), symbol);
+        EXPECT_EQ(title->text(), QString::fromUtf8(change.title));
+
+        if (change.symbol == nullptr) {
+            EXPECT_FALSE(title->isFading());
+            EXPECT_FALSE(detail->isFading());
+            EXPECT_FALSE(symbol->isAnimating());
+            EXPECT_EQ(symbol->name(), "face.smiling");
+            EXPECT_DOUBLE_EQ(title->fadeProgress(), 1);
+            EXPECT_DOUBLE_EQ(symbol->progress(), 1);
+            continue;
+        }
+        // Under way: the old title and symbol go while the new ones come.
+        EXPECT_EQ(title->fadingText(), QString::fromUtf8("준비됨"));
+        EXPECT_EQ(detail->fadingText(), readyDetail);
+        EXPECT_EQ(symbol->previousName(), "face.smiling");
+        EXPECT_EQ(symbol->name(), change.symbol);
+        EXPECT_DOUBLE_EQ(title->fadeProgress(), 0);
+        EXPECT_DOUBLE_EQ(symbol->progress(), 0);
+
+        env.runtime.ui.advance(125ms);
+        for (const double progress : {title->fadeProgress(), detail->fadeProgress(), symbol->progress()}) {
+            EXPECT_NEAR(progress, 0.5, 0.1);  // half the time, half the way on the symmetric ease
+        }
+        EXPECT_EQ(title->fadingText(), QString::fromUtf8("준비됨"));
+        EXPECT_EQ(symbol->previousName(), "face.smiling");
+        if (change.render) writeRender(change.render);
+
+        env.runtime.ui.advance(125ms);
+        EXPECT_FALSE(title->isFading());
+        EXPECT_FALSE(detail->isFading());
+        EXPECT_FALSE(symbol->isAnimating());
+        EXPECT_DOUBLE_EQ(title->fadeProgress(), 1);
+        EXPECT_DOUBLE_EQ(symbol->progress(), 1);
+        EXPECT_EQ(title->fadingText(), QString());
+        EXPECT_EQ(symbol->previousName(), "");
+
+        // A rebuild that leaves the title as it is does not start it again.
+        coordinator->setDeveloperMode(!coordinator->developerMode().get());
+        redraw();
+        EXPECT_FALSE(title->isFading());
+        EXPECT_FALSE(symbol->isAnimating());
+    }
+}
+
+TEST_F(MenuPanelViewTest, ReplacedSymbolShrinksAndFadesWhileTheNewOneGrows) {
+    ReplacingSymbol symbol(28, 250ms);
+    EXPECT_DOUBLE_EQ(ReplacingSymbol::scaleAt(1), 1);
+    EXPECT_DOUBLE_EQ(ReplacingSymbol::scaleAt(0), ReplacingSymbol::smallestScale);
+    symbol.setSymbol("lock.fill", Qt::darkGray);
+    EXPECT_FALSE(symbol.isAnimating());  // nothing to replace yet
+    symbol.setSymbol("faceid", Qt::blue);
+    EXPECT_TRUE(symbol.isAnimating());
+    env.runtime.ui.advance(50ms);
+    const double early = symbol.progress();
+    env.runtime.ui.advance(150ms);
+    EXPECT_GT(symbol.progress(), early);
+    EXPECT_LT(symbol.progress(), 1);
+    symbol.setSymbol("faceid", Qt::blue);  // the same again: the transition runs on undisturbed
+    EXPECT_TRUE(symbol.isAnimating());
+    env.runtime.ui.advance(50ms);
+    EXPECT_DOUBLE_EQ(symbol.progress(), 1);
+    EXPECT_EQ(symbol.previousName(), "");
+    EXPECT_EQ(env.runtime.ui.pendingTimers(), 0u);
+    symbol.setSymbol("lock.fill", Qt::darkGray, false);
+    EXPECT_FALSE(symbol.isAnimating());
+    EXPECT_EQ(symbol.name(), "lock.fill");
+}
+
 // ---- renders ----------------------------------------------------------------------
 
 TEST_F(MenuPanelViewTest, RendersOfEachStatus) {
@@ -363,15 +506,7 @@ TEST_F(MenuPanelViewTest, RendersOfEachStatus) {
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         // Each shot in a fresh environment of its own.
-        window_.reset();
-        model.reset();
-        updater.reset();
-        session.reset();
-        coordinator.reset();
-        env.~TestEnvironment();
-        new (&env) testing::TestEnvironment();
-        env.runtime.ui.setWallNow(Date{800'000'000});
-        modelRuntime.resourceFolder = std::filesystem::path("/fake/resources");
+        restart();
         shot.prepare();
         showPanel();
         EXPECT_EQ(labelText("statusTitle"), QString::fromUtf8(shot.title));
@@ -391,6 +526,13 @@ TEST_F(MenuPanelViewTest, RendersOfEachStatus) {
             else {
                 EXPECT_GE(shown->width(), shown->sizeHint().width());
             }
+        }
+        for (const char* name : {"statusTitle", "statusDetail"}) {
+            CrossFadeLabel* shown = child<CrossFadeLabel>(name);
+            ASSERT_TRUE(shown);
+            SCOPED_TRACE(shown->text().toStdString());
+            EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+            EXPECT_LE(shown->mapTo(window_.get(), QPoint(0, shown->height())).y(), window_->height());
         }
         writeRender(shot.name);
     }
