@@ -20,8 +20,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-startup.XXXXXX")
 mocks=()
 app=""
 cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  for pid in "${mocks[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "$app" ] && stop "$app"
+  for pid in "${mocks[@]}"; do stop "$pid"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,18 +35,37 @@ export DISPLAY=$ORVANTA_TEST_DISPLAY QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 export XDG_STATE_HOME=$HOME/.local/state
 
-# wait_for <seconds> <command...>: true once the command succeeds.
+# Every probe and every tool below is bounded, so the test always ends with
+# a message of its own, also when the machine is slow or a process hangs.
+probe_limit=5    # seconds one probe (a D-Bus call, an X query) may take
+# wait_for <seconds> <command...>: true once the command (a bounded probe)
+# succeeds, false when <seconds> of real time have passed, however long each
+# try takes.
 wait_for() {
-  local tries=$(($1 * 10))
+  local deadline=$((SECONDS + $1))
   shift
-  for _ in $(seq "$tries"); do
+  while :; do
     "$@" >/dev/null 2>&1 && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
+}
+# stop <pid>: asks the process to end, then kills it if it has not within 5 s.
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  local deadline=$((SECONDS + 5))
+  while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 0
+}
+call() {  # call <system|session> <gdbus call arguments...>: one bounded D-Bus call
+  local bus=$1
+  shift
+  timeout "$probe_limit" gdbus call --"$bus" --timeout "$probe_limit" "$@"
 }
 has_name() {  # has_name <system|session> <name>
-  gdbus call --"$1" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  call "$1" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.NameHasOwner "$2" | grep -q true
 }
 
@@ -59,29 +78,40 @@ wait_for 20 has_name system org.freedesktop.login1 || { echo "the logind mock di
 wait_for 20 has_name session org.kde.StatusNotifierWatcher || { echo "the watcher mock did not start"; exit 1; }
 
 registered_items() {
-  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+  call session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
     | grep -o "'[^']*'" | tr -d "'"
 }
 items_more_than() { [ "$(registered_items | wc -l)" -gt "$1" ]; }
+x() { timeout "$probe_limit" xdotool "$@"; }  # one bounded xdotool command
 panel_window() {  # the visible popup 340 wide: the panel
   local id
-  for id in $(xdotool search --onlyvisible --class orvanta 2>/dev/null); do
-    if xdotool getwindowgeometry "$id" | grep -q "Geometry: 340x"; then
+  for id in $(x search --onlyvisible --class orvanta 2>/dev/null); do
+    if x getwindowgeometry "$id" | grep -q "Geometry: 340x"; then
       echo "$id"
       return 0
     fi
   done
   return 1
 }
+# panel_settled <id>: true when the panel's place and size read the same
+# twice 0.3 s apart (it measures its rows and resizes on the next turns).
+panel_settled() {
+  local first second
+  first=$(x getwindowgeometry "$1") || return 1
+  sleep 0.3
+  second=$(x getwindowgeometry "$1") || return 1
+  [ "$first" = "$second" ]
+}
 menu_open() {  # a second visible window of Orvanta beside the panel: the "…" menu
-  [ "$(xdotool search --onlyvisible --class orvanta 2>/dev/null | wc -l)" -ge 2 ]
+  [ "$(x search --onlyvisible --class orvanta 2>/dev/null | wc -l)" -ge 2 ]
 }
 app_running() { kill -0 "$app" 2>/dev/null; }
 app_ended() { ! app_running; }
 
 autostart=$XDG_CONFIG_HOME/autostart/org.orvanta.Orvanta.desktop
 log=$XDG_STATE_HOME/Orvanta/orvanta.log
+log_lines() { cat "$log" 2>/dev/null | grep -c "$1"; }  # how many log lines hold $1 (0 without a log)
 
 # launch <n>: one run of the application, from start to the panel's quit.
 launch() {
@@ -92,35 +122,52 @@ launch() {
   if ! wait_for 30 items_more_than "$before"; then
     fail "launch $n: the tray icon never registered"
     cat "$work/out.$n"
+    stop "$app"
+    app=""
     return
   fi
   item=$(registered_items | tail -n1)
   wait_for 10 test -f "$log" || fail "launch $n: no log file"
 
   # The tray host's click on the icon.
-  gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+  call session --dest "$item" --object-path /StatusNotifierItem \
     --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "launch $n: Activate failed"
   if ! wait_for 20 panel_window; then
     fail "launch $n: no panel after a click on the icon"
     cat "$work/out.$n"
+    stop "$app"
+    app=""
     return
   fi
   panel=$(panel_window)
-  sleep 1  # the panel settles its size and rows
+  wait_for 20 panel_settled "$panel" || fail "launch $n: the panel kept changing its size or place"
   if [ -n "$screenshot" ] && [ "$n" = 1 ]; then
-    import -window root "$screenshot" || fail "no screenshot"
+    # The folder is not left to the render tests: this test may run first.
+    mkdir -p "$(dirname "$screenshot")"
+    timeout 30 import -window root "$screenshot" || fail "no screenshot"
   fi
 
   # The "…" button in the panel's bottom right corner, then its last item, "오르반 종료".
-  eval "$(xdotool getwindowgeometry --shell "$panel")"
-  xdotool mousemove $((X + WIDTH - 28)) $((Y + HEIGHT - 28)) click 1
-  wait_for 10 menu_open || fail "launch $n: the panel's menu did not open"
-  xdotool key Up key Return
+  local geometry
+  if ! geometry=$(x getwindowgeometry --shell "$panel"); then
+    fail "launch $n: the panel's geometry could not be read"
+    stop "$app"
+    app=""
+    return
+  fi
+  eval "$geometry"
+  x mousemove $((X + WIDTH - 28)) $((Y + HEIGHT - 28)) click 1 || fail "launch $n: the click on \"…\" failed"
+  if ! wait_for 10 menu_open; then
+    fail "launch $n: the panel's menu did not open"
+    stop "$app"
+    app=""
+    return
+  fi
+  x key Up key Return || fail "launch $n: the keys for the menu's last item failed"
   if ! wait_for 20 app_ended; then
     fail "launch $n: the application did not end after the panel's quit"
-    import -window root "$work/stuck.png" 2>/dev/null && cp "$work/stuck.png" "${screenshot:-/tmp/orvanta-stuck.png}.stuck.png"
-    kill "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
+    timeout 30 import -window root "$work/stuck.png" 2>/dev/null && cp "$work/stuck.png" "${screenshot:-/tmp/orvanta-stuck.png}.stuck.png"
+    stop "$app"
     app=""
     return
   fi
@@ -132,14 +179,14 @@ launch() {
 
 launch 1
 [ -f "$autostart" ] || fail "the first launch did not register the login item"
-[ "$(grep -c 'login item registered' "$log")" -eq 1 ] || fail "expected one login-item line after the first launch"
+[ "$(log_lines 'login item registered')" -eq 1 ] || fail "expected one login-item line after the first launch"
 rm -f "$autostart"  # the user switches it off
 
 launch 2
 [ ! -f "$autostart" ] || fail "the second launch registered the login item again"
-[ "$(grep -c 'login item' "$log")" -eq 1 ] || fail "the second launch wrote a login-item line"
-[ "$(grep -c 'app started' "$log")" -eq 2 ] || fail "expected two starts in the log"
-grep -q "updater started" "$log" || fail "the updater did not start"
+[ "$(log_lines 'login item')" -eq 1 ] || fail "the second launch wrote a login-item line"
+[ "$(log_lines 'app started')" -eq 2 ] || fail "expected two starts in the log"
+[ "$(log_lines 'updater started')" -ge 1 ] || fail "the updater did not start"
 
 if [ "$failures" -ne 0 ]; then
   echo "--- log"; cat "$log" 2>/dev/null

@@ -110,12 +110,20 @@ TEST_F(OrvantaAppTest, TheIconMakesTheCoordinatorAndThePanelTheSession) {
     ASSERT_NE(app->panelWindow(), nullptr);
     EXPECT_TRUE(app->panelWindow()->isVisible());
 
+    // The clicks below come at the same instant of the virtual clock: a panel
+    // put away by a click on the icon opens at the next click, however soon.
+    // Each state is checked again once Qt has handled what the show or hide
+    // queued (focus, exposure, enter and leave), which must not change it.
     const auto coordinator = app->coordinator();
     const auto session = app->session();
     app->togglePanel();
     EXPECT_FALSE(app->panelWindow()->isVisible()) << "a second click puts the panel away";
+    settle();
+    EXPECT_FALSE(app->panelWindow()->isVisible()) << "the panel stays away";
     app->togglePanel();
-    EXPECT_TRUE(app->panelWindow()->isVisible());
+    EXPECT_TRUE(app->panelWindow()->isVisible()) << "a third click drops the panel again";
+    settle();
+    EXPECT_TRUE(app->panelWindow()->isVisible()) << "the panel stays on screen";
     EXPECT_EQ(app->coordinator(), coordinator) << "the same objects for the whole run";
     EXPECT_EQ(app->session(), session);
 }
