@@ -7,7 +7,7 @@
 
 namespace orvanta {
 
-BracketFrame::BracketFrame(QWidget* parent) : QWidget(parent) {
+BracketFrame::BracketFrame(QWidget* parent) : FadingWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -41,15 +41,9 @@ QPainterPath BracketFrame::path(QSizeF size) {
     return brackets;
 }
 
-void BracketFrame::setOpacity(double opacity) {
-    if (opacity == opacity_) return;
-    opacity_ = opacity;
-    update();
-}
-
 void BracketFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setOpacity(opacity_);
+    painter.setOpacity(opacity());
     painter.setRenderHint(QPainter::Antialiasing);
     QColor white(Qt::white);
     white.setAlphaF(0.9f);

@@ -11,11 +11,12 @@
 #include <QPainterPath>
 #include <QRect>
 #include <QSizeF>
-#include <QWidget>
+
+#include "ui/fading_widget.h"
 
 namespace orvanta {
 
-class BracketFrame final : public QWidget {
+class BracketFrame final : public FadingWidget {
 public:
     static constexpr double armLength = 34;
     static constexpr double cornerRadius = 18;
@@ -33,15 +34,8 @@ public:
     // curve round the corner and a line.
     static QPainterPath path(QSizeF size);
 
-    // The whole widget's opacity (0…1), for fading it in and out.
-    double opacity() const { return opacity_; }
-    void setOpacity(double opacity);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    double opacity_ = 1;
 };
 
 }  // namespace orvanta

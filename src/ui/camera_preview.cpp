@@ -30,7 +30,7 @@ QImage wrapBgra(const Image& image) {
 }  // namespace
 
 CameraPreview::CameraPreview(std::shared_ptr<CameraManager> camera, QWidget* parent)
-    : QWidget(parent), camera_(std::move(camera)) {
+    : FadingWidget(parent), camera_(std::move(camera)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     applyMirroring();
@@ -82,15 +82,9 @@ QImage CameraPreview::shownPicture(int sidePixels) const {
     return picture;
 }
 
-void CameraPreview::setOpacity(double opacity) {
-    if (opacity == opacity_) return;
-    opacity_ = opacity;
-    update();
-}
-
 void CameraPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setOpacity(opacity_);
+    painter.setOpacity(opacity());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF area(rect());
     QPainterPath shape;

@@ -29,14 +29,14 @@
 #include <optional>
 
 #include <QImage>
-#include <QWidget>
 
 #include "camera/camera_manager.h"
 #include "runtime/subscription.h"
+#include "ui/fading_widget.h"
 
 namespace orvanta {
 
-class CameraPreview final : public QWidget {
+class CameraPreview final : public FadingWidget {
 public:
     explicit CameraPreview(std::shared_ptr<CameraManager> camera, QWidget* parent = nullptr);
 
@@ -52,15 +52,10 @@ public:
     // to that side. Null without a frame.
     QImage shownPicture(int sidePixels) const;
 
-    // The whole widget's opacity (0…1), for fading it in and out.
-    double opacity() const { return opacity_; }
-    void setOpacity(double opacity);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double opacity_ = 1;
     void frameChanged();
 
     std::shared_ptr<CameraManager> camera_;

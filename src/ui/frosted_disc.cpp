@@ -19,7 +19,7 @@ constexpr int blurSide = 8;
 }  // namespace
 
 FrostedDisc::FrostedDisc(const CameraPreview& preview, const std::shared_ptr<CameraManager>& camera, QWidget* parent)
-    : QWidget(parent), preview_(preview) {
+    : FadingWidget(parent), preview_(preview) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     frameWatch_ = camera->currentFrame().subscribe([this] {
@@ -37,15 +37,9 @@ QImage FrostedDisc::frosted(const QImage& picture) {
     return middle.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void FrostedDisc::setOpacity(double opacity) {
-    if (opacity == opacity_) return;
-    opacity_ = opacity;
-    update();
-}
-
 void FrostedDisc::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setOpacity(opacity_);
+    painter.setOpacity(opacity());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF rim(rect());
     const QRectF disc = rim.adjusted(rimGrowth / 2.0, rimGrowth / 2.0, -rimGrowth / 2.0, -rimGrowth / 2.0);

@@ -13,15 +13,15 @@
 
 #include <QColor>
 #include <QImage>
-#include <QWidget>
 
 #include "camera/camera_manager.h"
 #include "runtime/subscription.h"
 #include "ui/camera_preview.h"
+#include "ui/fading_widget.h"
 
 namespace orvanta {
 
-class FrostedDisc final : public QWidget {
+class FrostedDisc final : public FadingWidget {
 public:
     static constexpr int rimGrowth = 12;
     static constexpr double rimWidth = 3;
@@ -33,15 +33,10 @@ public:
     // `picture` blurred as the frost shows it.
     static QImage frosted(const QImage& picture);
 
-    // The whole widget's opacity (0…1), for fading it in and out.
-    double opacity() const { return opacity_; }
-    void setOpacity(double opacity);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double opacity_ = 1;
     const CameraPreview& preview_;
     Subscription frameWatch_;
 };

@@ -16,20 +16,14 @@ constexpr double faceLineShare = 0.045;
 }  // namespace
 
 IntroIllustration::IntroIllustration(double previewSize, QWidget* parent)
-    : QWidget(parent), previewSize_(previewSize) {
+    : FadingWidget(parent), previewSize_(previewSize) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void IntroIllustration::setOpacity(double opacity) {
-    if (opacity == opacity_) return;
-    opacity_ = opacity;
-    update();
-}
-
 void IntroIllustration::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setOpacity(opacity_);
+    painter.setOpacity(opacity());
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
 

@@ -6,26 +6,21 @@
 //   auto* illustration = new IntroIllustration(280, parent);
 #pragma once
 
-#include <QWidget>
+#include "ui/fading_widget.h"
 
 namespace orvanta {
 
-class IntroIllustration final : public QWidget {
+class IntroIllustration final : public FadingWidget {
 public:
     IntroIllustration(double previewSize, QWidget* parent = nullptr);
 
     double circleDiameter() const { return 0.72 * previewSize_; }
     double faceSize() const { return 0.34 * previewSize_; }
 
-    // The whole widget's opacity (0…1), for fading it in and out.
-    double opacity() const { return opacity_; }
-    void setOpacity(double opacity);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double opacity_ = 1;
     double previewSize_;
 };
 

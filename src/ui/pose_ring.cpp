@@ -25,7 +25,7 @@ QColor mixed(const QColor& from, const QColor& to, double progress) {
 }  // namespace
 
 PoseRing::PoseRing(int tickCount, QWidget* parent)
-    : QWidget(parent), tickCount_(std::max(tickCount, 0)),
+    : FadingWidget(parent), tickCount_(std::max(tickCount, 0)),
       fade_(std::chrono::milliseconds(150), ExecutorAnimation::easeOut, [this](double progress) {
           fadeProgress_ = progress;
           update();
@@ -65,16 +65,10 @@ QPainterPath PoseRing::tickPath(int index, int tickCount, QSizeF size) {
     return place.map(bar);
 }
 
-void PoseRing::setOpacity(double opacity) {
-    if (opacity == opacity_) return;
-    opacity_ = opacity;
-    update();
-}
-
 void PoseRing::paintEvent(QPaintEvent*) {
     if (tickCount_ == 0) return;
     QPainter painter(this);
-    painter.setOpacity(opacity_);
+    painter.setOpacity(opacity());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 

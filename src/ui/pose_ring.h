@@ -19,13 +19,13 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QString>
-#include <QWidget>
 
 #include "ui/executor_animation.h"
+#include "ui/fading_widget.h"
 
 namespace orvanta {
 
-class PoseRing final : public QWidget {
+class PoseRing final : public FadingWidget {
 public:
     static constexpr double fadeSeconds = 0.15;
 
@@ -43,15 +43,10 @@ public:
     static QPainterPath tickPath(int index, int tickCount, QSizeF size);
     static QColor filledColour();
 
-    // The whole widget's opacity (0…1), for fading it in and out.
-    double opacity() const { return opacity_; }
-    void setOpacity(double opacity);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double opacity_ = 1;
     int tickCount_;
     std::set<int> filledTicks_;
     std::set<int> previousTicks_;
