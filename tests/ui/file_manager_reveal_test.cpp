@@ -23,6 +23,7 @@
 
 #include "dbus_mock.h"
 #include "offscreen_application.h"
+#include "support/scoped_path.h"
 #include "support/temporary_directory.h"
 #include "ui/desktop_handoffs.h"
 
@@ -30,6 +31,7 @@ namespace orvanta {
 namespace {
 
 using testing::DBusMock;
+using testing::ScopedPath;
 
 const QString fileManagerName = QStringLiteral("org.freedesktop.FileManager1");
 const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
@@ -37,17 +39,6 @@ const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
 // The folder and file names hold a space and Hangul, which the URI carries percent-encoded.
 constexpr const char* folderName = "오르반 로그";
 constexpr const char* encodedFolderName = "%EC%98%A4%EB%A5%B4%EB%B0%98%20%EB%A1%9C%EA%B7%B8";
-
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() { setenv("PATH", saved_.c_str(), 1); }
-
-private:
-    std::string saved_;
-};
 
 // The calls a mock has logged, as (method, arguments).
 struct LoggedCall {

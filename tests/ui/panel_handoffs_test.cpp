@@ -18,12 +18,15 @@
 #include <QTimer>
 
 #include "offscreen_application.h"
+#include "support/scoped_path.h"
 #include "support/temporary_directory.h"
 #include "ui/desktop_handoffs.h"
 #include "ui/qt_modal_alert.h"
 
 namespace orvanta {
 namespace {
+
+using testing::ScopedPath;
 
 // Presses the button titled `title` of the alert once it is open.
 void pressWhenOpen(const QString& title) {
@@ -46,17 +49,6 @@ TEST(PanelHandoffsTest, AlertAnswersTheButtonPressed) {
     pressWhenOpen(QString::fromUtf8("취소"));
     EXPECT_EQ(alert.runModal("지울까요?", "모두 지우기", "취소"), AlertResponse::secondButton);
 }
-
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() { setenv("PATH", saved_.c_str(), 1); }
-
-private:
-    std::string saved_;
-};
 
 TEST(PanelHandoffsTest, MailGoesThroughXdgEmailWhenItIsThere) {
     testing::ensureOffscreenApplication();
