@@ -220,7 +220,7 @@ void MenuPanelView::updateHeader() {
     const bool animated = !headerTitle_->text().isEmpty() && headerTitle_->text() != title;
 
     headerRing_->setLook(tint, status == PanelStatus::scanning,
-                         status != PanelStatus::off && status != PanelStatus::setupNeeded, 64);
+                         status != PanelStatus::off && status != PanelStatus::setupNeeded, 64, animated);
     headerSymbol_->setSymbol(std::string(symbolName(status)), tint, animated);
     headerTitle_->setText(title, animated);
     headerDetail_->setText(text(model_->statusDetail()), animated);

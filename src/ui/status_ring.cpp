@@ -5,10 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+
+#include "ui/executor_animation.h"
 
 namespace orvanta {
 
@@ -17,14 +18,7 @@ namespace {
 constexpr double filledOpacity = 0.85;
 constexpr double faintOpacity = 0.22;
 
-double easeInOut(double progress) {
-    static const QEasingCurve curve = [] {
-        QEasingCurve bezier(QEasingCurve::BezierSpline);
-        bezier.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-        return bezier;
-    }();
-    return curve.valueForProgress(std::clamp(progress, 0.0, 1.0));
-}
+double secondsSince(ContinuousInstant start) { return (mainExecutor().now() - start).count() / 1e9; }
 
 }  // namespace
 
@@ -37,10 +31,16 @@ StatusRing::~StatusRing() {
     if (frameTimer_) mainExecutor().cancelTimer(*frameTimer_);
 }
 
-void StatusRing::setLook(const QColor& tint, bool sweeping, bool filled, int tickCount) {
+void StatusRing::setLook(const QColor& tint, bool sweeping, bool filled, int tickCount, bool blendTint) {
     if (hasLook_ && filled != filled_) {
         easeFrom_ = restingOpacity();
         easeStart_ = mainExecutor().now();
+    }
+    if (hasLook_ && blendTint && tint != tint_) {
+        tintFrom_ = shownTint();
+        tintStart_ = mainExecutor().now();
+    } else if (!blendTint) {
+        tintStart_.reset();
     }
     tint_ = tint;
     sweeping_ = sweeping;
@@ -72,14 +72,25 @@ double StatusRing::sweepingOpacity(int index, int count, double phase) {
 double StatusRing::restingOpacity() const {
     const double target = filled_ ? filledOpacity : faintOpacity;
     if (!easeStart_) return target;
-    const double elapsed = (mainExecutor().now() - *easeStart_).count() / 1e9;
+    const double elapsed = secondsSince(*easeStart_);
     if (elapsed >= fillSeconds) return target;
-    return easeFrom_ + (target - easeFrom_) * easeInOut(elapsed / fillSeconds);
+    return easeFrom_ + (target - easeFrom_) * ExecutorAnimation::easeInOut(elapsed / fillSeconds);
+}
+
+QColor StatusRing::shownTint() const {
+    if (!tintStart_) return tint_;
+    const double elapsed = secondsSince(*tintStart_);
+    if (elapsed >= tintSeconds) return tint_;
+    const double t = ExecutorAnimation::easeInOut(elapsed / tintSeconds);
+    const auto mix = [t](float from, float to) { return from + (to - from) * static_cast<float>(t); };
+    return QColor::fromRgbF(mix(tintFrom_.redF(), tint_.redF()), mix(tintFrom_.greenF(), tint_.greenF()),
+                            mix(tintFrom_.blueF(), tint_.blueF()), mix(tintFrom_.alphaF(), tint_.alphaF()));
 }
 
 bool StatusRing::isAnimating() const {
     if (sweeping_) return true;
-    return easeStart_ && (mainExecutor().now() - *easeStart_) < std::chrono::milliseconds(300);
+    if (tintStart_ && secondsSince(*tintStart_) < tintSeconds) return true;
+    return easeStart_ && secondsSince(*easeStart_) < fillSeconds;
 }
 
 void StatusRing::scheduleFrame() {
@@ -102,14 +113,15 @@ void StatusRing::paintEvent(QPaintEvent*) {
     const QPointF centre(width() / 2.0, height() / 2.0);
     const double phase = sweeping_ ? sweepPhase(mainExecutor().wallNow()) : 0;
     const double resting = restingOpacity();
+    const QColor tint = shownTint();
     QPainterPath tick;
     tick.setFillRule(Qt::WindingFill);
     tick.addRoundedRect(QRectF(0.8 * g.radius, -g.tickThickness / 2, g.tickLength, g.tickThickness),
                         g.tickThickness / 2, g.tickThickness / 2);
     for (int i = 0; i < tickCount_; ++i) {
         const double angle = static_cast<double>(i) / tickCount_ * 360.0 - 90.0;
-        QColor colour = tint_;
-        colour.setAlphaF(static_cast<float>(tint_.alphaF() *
+        QColor colour = tint;
+        colour.setAlphaF(static_cast<float>(tint.alphaF() *
                                             (sweeping_ ? sweepingOpacity(i, tickCount_, phase) : resting)));
         painter.save();
         painter.translate(centre);

@@ -5,7 +5,9 @@
 // the rest clockwise. At rest they are strong (0.85) when the ring is filled
 // and faint (0.22) when not; a change of `filled` eases over 0.3 s. While the
 // ring sweeps, a bright tick travels around once every 1.6 s with a tail that
-// fades to 0.15 over 0.4 of a turn, redrawn at most 30 times a second.
+// fades to 0.15 over 0.4 of a turn, redrawn at most 30 times a second. A new
+// tint given with `blendTint` blends from the tint shown over 0.25 s (the
+// panel's header animates its change of status so); otherwise it shows at once.
 //
 //   auto* ring = new StatusRing(parent);
 //   ring->setLook(QColor(52, 199, 89), /*sweeping=*/false, /*filled=*/true, 64);
@@ -37,14 +39,17 @@ public:
 
     static constexpr double sweepPeriodSeconds = 1.6;
     static constexpr double fillSeconds = 0.3;
+    static constexpr double tintSeconds = 0.25;
     static constexpr Duration frameInterval = std::chrono::microseconds(1'000'000 / 30);
 
     explicit StatusRing(QWidget* parent = nullptr);
     ~StatusRing() override;
 
-    void setLook(const QColor& tint, bool sweeping, bool filled, int tickCount);
+    void setLook(const QColor& tint, bool sweeping, bool filled, int tickCount, bool blendTint = false);
 
     QColor tint() const { return tint_; }
+    // The tint drawn now: tint(), or a blend towards it while a tint change eases.
+    QColor shownTint() const;
     bool sweeping() const { return sweeping_; }
     bool filled() const { return filled_; }
     int tickCount() const { return tickCount_; }
@@ -73,6 +78,9 @@ private:
     // The easing of `filled`: from this opacity, started at that instant.
     double easeFrom_ = 0.22;
     std::optional<ContinuousInstant> easeStart_;
+    // The blend of a new tint: from this colour, started at that instant.
+    QColor tintFrom_;
+    std::optional<ContinuousInstant> tintStart_;
     std::optional<TimerId> frameTimer_;
 };
 

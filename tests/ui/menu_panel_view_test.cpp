@@ -291,8 +291,10 @@ TEST_F(MenuPanelViewTest, HeaderRingFillEasesWhenTheStatusChanges) {
     ASSERT_EQ(view().findChild<StatusRing*>("statusRing"), ring);
     EXPECT_FALSE(ring->filled());
     EXPECT_TRUE(ring->isAnimating());
+    EXPECT_NE(ring->shownTint(), ring->tint()) << "the header's tint blends into the new status's";
     env.runtime.ui.advance(300ms);
     EXPECT_DOUBLE_EQ(ring->restingOpacity(), 0.22);
+    EXPECT_EQ(ring->shownTint(), ring->tint());
 }
 
 TEST_F(MenuPanelViewTest, RingFillEasesOverAThirdOfASecondOnVirtualTime) {
@@ -307,6 +309,25 @@ TEST_F(MenuPanelViewTest, RingFillEasesOverAThirdOfASecondOnVirtualTime) {
     EXPECT_NEAR(ring.restingOpacity(), (0.22 + 0.85) / 2, 0.01);
     env.runtime.ui.advance(150ms);
     EXPECT_DOUBLE_EQ(ring.restingOpacity(), 0.85);
+    EXPECT_FALSE(ring.isAnimating());
+}
+
+TEST_F(MenuPanelViewTest, RingTintBlendsOverAQuarterSecondOnlyWhenAskedTo) {
+    StatusRing ring;
+    ring.setLook(QColor(0, 200, 0), false, true, 64);
+    EXPECT_EQ(ring.shownTint(), QColor(0, 200, 0));  // the first look shows at once
+    ring.setLook(QColor(200, 0, 0), false, true, 64, /*blendTint=*/true);
+    EXPECT_TRUE(ring.isAnimating());
+    EXPECT_EQ(ring.shownTint(), QColor(0, 200, 0));
+    env.runtime.ui.advance(125ms);
+    EXPECT_NEAR(ring.shownTint().red(), 100, 2);  // half-way on the ease-in-out curve
+    EXPECT_NEAR(ring.shownTint().green(), 100, 2);
+    env.runtime.ui.advance(125ms);
+    EXPECT_EQ(ring.shownTint(), QColor(200, 0, 0));
+    EXPECT_FALSE(ring.isAnimating());
+
+    ring.setLook(QColor(0, 0, 200), false, true, 64);  // not asked to blend: at once
+    EXPECT_EQ(ring.shownTint(), QColor(0, 0, 200));
     EXPECT_FALSE(ring.isAnimating());
 }
 
