@@ -64,21 +64,21 @@ protected:
         runtime.ui.runUntilIdle();
         ASSERT_TRUE(store->hasLoadedSuccessfully().get());
     }
+    // The pass under way, positioned and completed with four front samples.
+    void finishPass() {
+        for (int i = 0; i < 8; ++i) controller->handlePositioningFrame(frontal());
+        for (int i = 0; i < 4; ++i) {
+            runtime.ui.advance(300ms);
+            controller->handleScanningFrame(frontal());
+        }
+        controller->acceptPartialCircle();
+    }
     // Both passes, each completed with four front samples.
     void finishBothPasses() {
-        for (int pass = 1; pass <= 2; ++pass) {
-            if (pass == 1) {
-                controller->startPositioning();
-            } else {
-                controller->continueToSecondPass();
-            }
-            for (int i = 0; i < 8; ++i) controller->handlePositioningFrame(frontal());
-            for (int i = 0; i < 4; ++i) {
-                runtime.ui.advance(300ms);
-                controller->handleScanningFrame(frontal());
-            }
-            controller->acceptPartialCircle();
-        }
+        controller->startPositioning();
+        finishPass();
+        controller->continueToSecondPass();
+        finishPass();
         ASSERT_EQ(controller->phase().get(), Phase::done);
         ASSERT_EQ(controller->samples().get().size(), 8u);
     }
@@ -200,24 +200,14 @@ TEST_F(EnrollmentCommitTest, AnAddedEnvironmentKeepsEveryoneButOtherModels) {
 TEST_F(EnrollmentCommitTest, ACommitBeforeTheEndOrWithoutAModelStoresNothing) {
     loadStore({});
     controller->startPositioning();
-    for (int i = 0; i < 8; ++i) controller->handlePositioningFrame(frontal());
-    for (int i = 0; i < 4; ++i) {
-        runtime.ui.advance(300ms);
-        controller->handleScanningFrame(frontal());
-    }
-    controller->acceptPartialCircle();
+    finishPass();
     ASSERT_EQ(controller->phase().get(), Phase::firstPassComplete);
     EXPECT_FALSE(controller->commit(pipeline, false, *store));
     EXPECT_EQ(controller->errorMessage().get(), "얼굴 스캔을 마친 뒤 저장해 주세요.");
     EXPECT_TRUE(store->identities().get().empty());
 
     controller->continueToSecondPass();
-    for (int i = 0; i < 8; ++i) controller->handlePositioningFrame(frontal());
-    for (int i = 0; i < 4; ++i) {
-        runtime.ui.advance(300ms);
-        controller->handleScanningFrame(frontal());
-    }
-    controller->acceptPartialCircle();
+    finishPass();
     EXPECT_FALSE(controller->commit(nullptr, false, *store));
     EXPECT_EQ(controller->errorMessage().get(), "모델 없음");
     EXPECT_TRUE(store->identities().get().empty());
