@@ -5,7 +5,6 @@
 #include "menubar/login_item.h"
 #include "menubar/updater_controller.h"
 #include "platform/core/defaults_store.h"
-#include "runtime/scoped_blocking_call.h"
 #include "runtime/thread_checks.h"
 
 namespace orvanta {
@@ -16,12 +15,9 @@ void runLaunchSequence(UpdaterController& updater) {
 
     DefaultsStore& store = AppSettings::defaults();
     if (store.boolean(AppSettings::didOfferLoginItemKey)) return;
-    {
-        // Written, to disk, before the attempt: a registration that fails or
-        // a process that dies during it is not offered again.
-        ScopedAllowBlocking allow("the offer's flag is on disk before the login item is registered");
-        store.setBool(AppSettings::didOfferLoginItemKey, true);
-    }
+    // Written, to disk, before the attempt: a registration that fails or a
+    // process that dies during it is not offered again.
+    store.setBool(AppSettings::didOfferLoginItemKey, true);
     setLoginItemEnabled(true);
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/core/file_system.h"
 #include "platform/linux/core/posix_files.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -149,6 +150,9 @@ void JsonDefaultsStore::store(std::string_view key, DefaultsValue value) {
     for (const auto& [name, pending] : unsaved_) settings[name] = toJson(pending);
     const std::string text = settings.dump(2) + "\n";
     try {
+        // Settings are written where they are set, the user-interface thread
+        // among them, and read back at once: the write is synchronous.
+        ScopedAllowBlocking allow("a setting is on disk when its setter returns");
         posix::makeDirectories(file_.parent_path());
         posix::writeFileAtomically(file_, bytesOf(text));
         unsaved_.clear();

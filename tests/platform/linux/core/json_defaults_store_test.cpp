@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/linux/core/json_defaults_store.h"
+#include "runtime/thread_checks.h"
 #include "support/temporary_directory.h"
+#include "support/test_runtime.h"
 
 namespace orvanta {
 namespace {
@@ -26,6 +28,16 @@ protected:
     std::filesystem::path file = temp.path() / "config" / "orvanta" / "defaults.json";
     JsonDefaultsStore store{file};
 };
+
+// The panel's switches write settings on the user-interface thread and read
+// them back at once: the write, fsync included, is synchronous there.
+TEST_F(JsonDefaultsStoreTest, AWriteOnTheUserInterfaceThreadIsAllowedToBlock) {
+    if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+    testing::TestRuntime runtime;  // makes this thread the user-interface thread
+    store.setBool("orvanta.isEnabled", true);
+    store.setFloat("orvanta.matchThreshold", 0.7f);
+    EXPECT_EQ(nlohmann::json::parse(readText(file)).value("orvanta.isEnabled", false), true);
+}
 
 TEST_F(JsonDefaultsStoreTest, MissingFileReadsAsEmpty) {
     EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt);
