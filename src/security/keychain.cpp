@@ -3,6 +3,7 @@
 
 #include "build_facts.h"
 #include "platform/core/platform_services.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::Keychain {
 
@@ -21,6 +22,11 @@ KeychainError statusError(OSStatus status) { return KeychainError::osStatus(stat
 bool exists(const std::string& account) {
     const KeychainCopyResult result = store().copyMatching(identity(account), false, std::nullopt);
     return result.status != KeychainStatus::itemNotFound;
+}
+
+bool passwordIsStored() {
+    ScopedAllowBlocking allow("whether a password is stored is reported at once");
+    return exists(encryptedPasswordAccount);
 }
 
 SecureBytes readData(const std::string& account, const std::optional<AuthenticationContext>& context) {

@@ -42,6 +42,10 @@ inline constexpr const char* encryptedPasswordAccount = "encryptedPassword";
 // True unless the keyring says the item does not exist; a failing query
 // counts as a present item. Never fails.
 bool exists(const std::string& account);
+// exists(encryptedPasswordAccount), asked on the calling thread, the
+// user-interface thread included: the trigger and the session controller
+// report at once whether a password is stored.
+bool passwordIsStored();
 
 // The item's value bytes. Fails with KeychainError: itemNotFound,
 // authenticationFailed (the user cancelled or failed), unexpectedData, osStatus.

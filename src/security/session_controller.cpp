@@ -17,24 +17,13 @@ namespace orvanta {
 SessionController::SessionController(AccessibilityTrust& accessibility, std::shared_ptr<FaceEnrollmentStore> store)
     : accessibility_(accessibility), store_(std::move(store)) {}
 
-namespace {
-
-// Whether a sealed password is stored. Creation and refresh set hasPassword
-// before they return, so the keyring is asked on this thread.
-bool passwordIsStored() {
-    ScopedAllowBlocking allow("creation and refresh report at once whether a password is stored");
-    return Keychain::exists(Keychain::encryptedPasswordAccount);
-}
-
-}  // namespace
-
 std::shared_ptr<SessionController> SessionController::create(AccessibilityTrust& accessibility,
                                                              std::shared_ptr<FaceEnrollmentStore> store) {
     ORVANTA_ASSERT_MAIN_THREAD();
     if (!store) store = FaceEnrollmentStore::shared();
     std::shared_ptr<SessionController> controller(new SessionController(accessibility, std::move(store)));
     controller->isUnlocked_.setSilently(SecureCredentialManager::isUnlocked());
-    controller->hasPassword_.setSilently(passwordIsStored());
+    controller->hasPassword_.setSilently(Keychain::passwordIsStored());
     controller->isAccessibilityTrusted_.setSilently(controller->accessibilityTrusted());
     controller->startAccessibilityPolling();
     return controller;
@@ -43,7 +32,7 @@ std::shared_ptr<SessionController> SessionController::create(AccessibilityTrust&
 void SessionController::refresh() {
     ORVANTA_ASSERT_MAIN_THREAD();
     isUnlocked_.set(SecureCredentialManager::isUnlocked());
-    hasPassword_.set(passwordIsStored());
+    hasPassword_.set(Keychain::passwordIsStored());
     refreshAccessibility();
 }
 

@@ -1,11 +1,11 @@
 // One scan session: the indicator, the camera claim, the scan loop and the
 // record of the attempt with its status text and log line.
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "core/app_log.h"
 #include "core/app_settings.h"
+#include "core/printf_text.h"
 #include "platform/core/platform_services.h"
 #include "runtime/executor.h"
 #include "unlock/flash_probe.h"
@@ -57,11 +57,7 @@ std::optional<std::string> statusAfter(ScanOutcome outcome, bool unlock) {
 
 std::string outcomeLine(ScanOutcome outcome, bool unlock, std::optional<float> lastSimilarity) {
     std::string similarity = "-";
-    if (lastSimilarity) {
-        char formatted[32];
-        std::snprintf(formatted, sizeof formatted, "%.3f", static_cast<double>(*lastSimilarity));
-        similarity = formatted;
-    }
+    if (lastSimilarity) similarity = printfText("%.3f", static_cast<double>(*lastSimilarity));
     return "scan outcome=" + std::string(scanOutcomeName(outcome)) + " unlock=" + (unlock ? "true" : "false") +
            " lastSim=" + similarity;
 }

@@ -6,7 +6,6 @@
 
 #include "core/app_log.h"
 #include "runtime/executor.h"
-#include "runtime/scoped_blocking_call.h"
 #include "runtime/thread_checks.h"
 #include "security/face_enrollment_store.h"
 #include "security/keychain.h"
@@ -38,11 +37,6 @@ std::string describeEvent(const std::optional<LockEventKind>& event) {
 }
 
 const char* text(bool value) { return value ? "true" : "false"; }
-
-bool passwordIsStored() {
-    ScopedAllowBlocking allow("the trigger decides at once whether a password is stored");
-    return Keychain::exists(Keychain::encryptedPasswordAccount);
-}
 
 }  // namespace
 
@@ -119,7 +113,7 @@ void UnlockCoordinator::evaluateTrigger() {
         AppLog::log("trigger skipped: session locked");
         return;
     }
-    if (!passwordIsStored()) {
+    if (!Keychain::passwordIsStored()) {
         statusMessage_.set(noPasswordStatus);
         return;
     }
