@@ -137,12 +137,14 @@ MenuPanelView::~MenuPanelView() { *alive_ = false; }
 
 void MenuPanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (rebuildPending_) rebuildNow();
     model_->panelDidAppear();
 }
 
 void MenuPanelView::scheduleRebuild() {
     if (rebuildPending_) return;
     rebuildPending_ = true;
+    if (!isVisible()) return;  // rebuilt when it shows again
     mainExecutor().post([this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.expired()) return;
         if (rebuildPending_) rebuildNow();

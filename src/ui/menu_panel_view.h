@@ -54,7 +54,9 @@ public:
     MenuPanelModel& model() const { return *model_; }
     // The size measured at the last rebuild (zero before the first).
     ContentSize panelSize() const { return panelSize_; }
-    // Rebuilds at once instead of on the next turn.
+    // Rebuilds at once instead of on the next turn. A hidden panel rebuilds
+    // only when it is about to show (its window's popUp calls this): the
+    // status reads the time, and a hidden panel has nothing to redraw.
     void rebuildNow();
     // The "…" menu; filled afresh each time it opens.
     QMenu* moreMenu() const { return moreMenu_; }

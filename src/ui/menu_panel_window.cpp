@@ -61,6 +61,8 @@ void MenuPanelWindow::popUp(const QRect& iconArea) {
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     iconArea_ = iconArea.isNull() ? QRect(free.right() - 1, free.top(), 1, 1) : iconArea;
+    // The status as of now (it reads the time), measured before it is placed.
+    panel_->rebuildNow();
     move(placement(iconArea_, free));
     show();
     raise();

@@ -93,8 +93,13 @@ bool StatusRing::isAnimating() const {
     return easeStart_ && secondsSince(*easeStart_) < fillSeconds;
 }
 
+void StatusRing::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    scheduleFrame();
+}
+
 void StatusRing::scheduleFrame() {
-    if (frameTimer_ || !isAnimating()) return;
+    if (frameTimer_ || !isAnimating() || !isVisible()) return;
     QPointer<StatusRing> self(this);
     frameTimer_ = mainExecutor().postAfter(frameInterval, [self] {
         if (!self) return;

@@ -61,11 +61,13 @@ public:
     static double sweepingOpacity(int index, int count, double phase);
     // The resting opacity of ticks (0.85 filled, 0.22 not), eased while it changes.
     double restingOpacity() const;
-    // Whether a frame is due to be drawn on a timer (the ring sweeps or eases).
+    // Whether the ring is moving (it sweeps or eases); frames are drawn on a
+    // timer only while it is also on screen.
     bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void scheduleFrame();

@@ -161,6 +161,18 @@ TEST_F(MenuPanelViewTest, SwitchClickTurnsFaceUnlockOnAndOff) {
     EXPECT_FALSE(coordinator->isEnabled().get());
 }
 
+TEST_F(MenuPanelViewTest, AHiddenPanelRebuildsOnlyWhenItPopsUpAgain) {
+    setUpFully();
+    showPanel();
+    EXPECT_EQ(labelText("statusTitle"), QString::fromUtf8("꺼짐"));
+    window_->hide();
+    coordinator->setIsEnabled(true);
+    redraw();
+    EXPECT_EQ(labelText("statusTitle"), QString::fromUtf8("꺼짐")) << "nothing is redrawn off screen";
+    window_->popUp(QRect(700, 0, 24, 24));
+    EXPECT_EQ(labelText("statusTitle"), QString::fromUtf8("준비됨")) << "the status as of the moment it opens";
+}
+
 TEST_F(MenuPanelViewTest, SwitchIsDisabledWithoutPasswordAndEnrollment) {
     showPanel();
     EXPECT_FALSE(view().findChild<PanelSwitch*>("enableSwitch")->isEnabled());
@@ -331,15 +343,22 @@ TEST_F(MenuPanelViewTest, RingTintBlendsOverAQuarterSecondOnlyWhenAskedTo) {
     EXPECT_FALSE(ring.isAnimating());
 }
 
-TEST_F(MenuPanelViewTest, SweepingRingRedrawsOnFramesWhileItSweeps) {
+TEST_F(MenuPanelViewTest, SweepingRingRedrawsOnFramesWhileItSweepsOnScreen) {
     StatusRing ring;
     ring.setLook(Qt::blue, true, true, 64);
+    EXPECT_EQ(env.runtime.ui.pendingTimers(), 0u) << "a ring off screen draws no frames";
+    ring.show();
     EXPECT_EQ(env.runtime.ui.pendingTimers(), 1u);
     env.runtime.ui.advance(1s);
     EXPECT_EQ(env.runtime.ui.pendingTimers(), 1u);  // one frame ahead at a time
     ring.setLook(Qt::blue, false, true, 64);
     env.runtime.ui.advance(100ms);
     EXPECT_EQ(env.runtime.ui.pendingTimers(), 0u);
+
+    ring.setLook(Qt::blue, true, true, 64);
+    ring.hide();
+    env.runtime.ui.advance(100ms);
+    EXPECT_EQ(env.runtime.ui.pendingTimers(), 0u) << "hidden again, the sweep stops asking for frames";
 }
 
 // ---- the header's animation ------------------------------------------------------
