@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "ui/executor_animation.h"
+
 namespace orvanta {
 
 namespace {
@@ -51,16 +53,9 @@ constexpr int pulseMilliseconds = 2 * 800;
 // Easing back to rest when the pulse stops.
 constexpr int pulseRestMilliseconds = 350;
 
-qreal easeInOut(qreal progress) {
-    static const QEasingCurve curve = [] {
-        QEasingCurve bezier(QEasingCurve::BezierSpline);
-        bezier.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-        return bezier;
-    }();
-    return curve.valueForProgress(progress);
+qreal thereAndBack(qreal progress) {
+    return progress < 0.5 ? ExecutorAnimation::easeInOut(2 * progress) : ExecutorAnimation::easeInOut(2 - 2 * progress);
 }
-
-qreal thereAndBack(qreal progress) { return progress < 0.5 ? easeInOut(2 * progress) : easeInOut(2 - 2 * progress); }
 
 double mix(double from, double to, double progress) { return from + (to - from) * progress; }
 

@@ -7,6 +7,7 @@
 
 #include "platform/capture/pixel_buffer.h"
 #include "support/fakes/fake_rectangle_face_analyzer.h"
+#include "support/fakes/unit_embedder.h"
 #include "unlock/scan_loop.h"
 #include "unlock/scan_loop_fixture.h"
 
@@ -15,16 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeFaceAnalyzer;
-
-// Answers the enrolled face's embedding for every aligned face.
-class EnrolledFaceEmbedder final : public FaceEmbedder {
-public:
-    std::string name() const override { return "enrolled"; }
-    std::string modelIdentifier() const override { return "sface-2021dec"; }
-    int embeddingDimension() const override { return 128; }
-    bool requiresAlignment() const override { return true; }
-    Embedding embed(const Image&) const override { return testing::axisEmbedding(0); }
-};
 
 class ScanLoopAnalysisTest : public testing::ScanLoopFixture {
 protected:
@@ -49,7 +40,7 @@ TEST_F(ScanLoopAnalysisTest, TheLoopAnalysesFramesWithTheSetupsFaceAnalyzerAndPi
     enrollMe();
     // A face without landmarks: recognized on a padded crop.
     faces.setFaces({FakeFaceAnalyzer::face({0.3, 0.25, 0.4, 0.5})});
-    ScanLoopSetup s{std::make_shared<FaceRecognitionPipeline>(std::make_shared<EnrolledFaceEmbedder>(),
+    ScanLoopSetup s{std::make_shared<FaceRecognitionPipeline>(std::make_shared<testing::UnitEmbedder>(),
                                                               RecognitionModel::sface),
                     false, &faces};
     start(s);

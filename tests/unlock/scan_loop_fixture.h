@@ -20,6 +20,7 @@
 #include "runtime/executor.h"
 #include "runtime/task.h"
 #include "security/face_enrollment_store.h"
+#include "security/face_fixtures.h"
 #include "security/secure_credential_manager.h"
 #include "support/fakes/fake_overlay_panels.h"
 #include "support/fakes/fake_power_activity.h"
@@ -105,16 +106,6 @@ private:
     std::vector<std::optional<NormalizedRect>> askedBoxes_;
 };
 
-// Knows only its model identifier; the loop never embeds.
-class NamedEmbedder final : public FaceEmbedder {
-public:
-    std::string name() const override { return "named"; }
-    std::string modelIdentifier() const override { return "sface-2021dec"; }
-    int embeddingDimension() const override { return 128; }
-    bool requiresAlignment() const override { return true; }
-    Embedding embed(const Image&) const override { return Embedding(128, 0.0f); }
-};
-
 // A unit embedding along axis `axis` of 128; axis 0 is the enrolled face.
 inline Embedding axisEmbedding(int axis) {
     Embedding embedding(128, 0.0f);
@@ -139,7 +130,7 @@ protected:
         : sharedUi(env.services().setOverlayPanels(panels()).setPowerActivity(power())),
           host(std::make_shared<RecordingScanHost>()),
           script(std::make_shared<ScriptedAnalyses>()),
-          pipeline(std::make_shared<FaceRecognitionPipeline>(std::make_shared<NamedEmbedder>(), RecognitionModel::sface)) {
+          pipeline(std::make_shared<FaceRecognitionPipeline>(std::make_shared<StubEmbedder>(), RecognitionModel::sface)) {
         UnlockHUD::shared().showScanning();
     }
     ~ScanLoopFixture() override {
@@ -152,7 +143,7 @@ protected:
     void enrollMe() {
         SecureCredentialManager::setSessionKey(SecureBytes(32, 0x42));
         std::vector<FaceSample> samples{FaceSample(axisEmbedding(0)), FaceSample(axisEmbedding(0))};
-        ASSERT_TRUE(FaceEnrollmentStore::shared()->upsertIdentity(std::nullopt, "나", samples, NamedEmbedder()));
+        ASSERT_TRUE(FaceEnrollmentStore::shared()->upsertIdentity(std::nullopt, "나", samples, StubEmbedder()));
     }
 
     ScanLoopSetup setup(bool enhancedLiveness = false) {
