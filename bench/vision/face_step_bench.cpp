@@ -1,89 +1,203 @@
-// What one camera frame costs the face step: finding the faces with their
-// head angles, their quality and landmarks, choosing one and aligning it to
-// 112 × 112, on a 640 × 360 frame with one face (kphotoalbum's webcam clip,
-// scaled up and framed the way a laptop camera frames its user).
+// What the face step finds and what one camera frame costs it, with the small
+// face search and without it (the detector at the image's own size alone).
+//
+// First it prints the detector's reach on 640 × 360 frames made from real
+// photos: ten of dlib's portraits shrunk until their faces are lost (the
+// smallest width at which nine of ten are still found), kphotoalbum's webcam
+// clip with the face 41, 27 and 22 pixels wide, dlib's annotated group photos,
+// and the clip framed as at a laptop but dark and noisy. Then the cost of a
+// frame: finding the faces with their head angles, quality and landmarks,
+// choosing the largest and aligning it to 112 × 112, for a frame with the user
+// at a laptop, one with the user far away and one with no face at all.
 //
 //   taskset -c 2 build/default/bench/vision/vision_bench
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "platform/linux/vision/dlib_face_analyzer.h"
 #include "recognition/detected_face.h"
 #include "recognition/face_alignment.h"
 #include "recognition/face_choice.h"
+#include "support/photo_fixtures.h"
+#include "support/small_face_frames.h"
 
 namespace orvanta {
 namespace {
 
-Image benchmarkFrame() {
-    static const Image frame = [] {
-        const std::string clip = std::string(ORVANTA_SOURCE_DIR) +
-                                 "/.cache/fixtures/kphotoalbum/usr/share/kphotoalbum/demo/movie.avi";
-        cv::VideoCapture capture(clip);
-        cv::Mat bgr;
-        for (int i = 0; i <= 20; ++i)
-            if (!capture.read(bgr)) throw std::runtime_error("cannot read " + clip + "; run scripts/setup");
-        cv::Mat scaled, framed;
-        cv::resize(bgr, scaled, {480, 360}, 0, 0, cv::INTER_CUBIC);
-        cv::copyMakeBorder(scaled, framed, 0, 0, 80, 80, cv::BORDER_REPLICATE);
-        return Image::fromBgr(framed);
-    }();
-    return frame;
+using namespace orvanta::testing;
+using SmallFaceSearch = DlibFaceAnalyzer::SmallFaceSearch;
+
+DlibFaceAnalyzer& analyzer(SmallFaceSearch search) {
+    static DlibFaceAnalyzer withSearch(DlibFaceAnalyzer::defaultShapePredictorPath, SmallFaceSearch::on);
+    static DlibFaceAnalyzer without(DlibFaceAnalyzer::defaultShapePredictorPath, SmallFaceSearch::off);
+    return search == SmallFaceSearch::on ? withSearch : without;
 }
 
-DlibFaceAnalyzer& analyzer() {
-    static DlibFaceAnalyzer shared;
-    static const bool warm = [] {  // loads the landmark model outside the timings
-        if (DetectedFace::detect(benchmarkFrame(), shared).size() != 1) throw std::runtime_error("no face in the frame");
-        return true;
-    }();
-    (void)warm;
-    return shared;
+const char* label(SmallFaceSearch search) { return search == SmallFaceSearch::on ? "small-face search" : "today"; }
+
+double overlap(const PixelRect& a, const PixelRect& b) {
+    const cv::Rect2d ra(a.x, a.y, a.width, a.height), rb(b.x, b.y, b.width, b.height);
+    const double common = (ra & rb).area();
+    return common / (ra.area() + rb.area() - common);
 }
 
-void faceStep(benchmark::State& state) {
-    const Image frame = benchmarkFrame();
-    DlibFaceAnalyzer& faces = analyzer();
+bool found(const std::vector<DetectedFace>& faces, const PixelRect& truth) {
+    for (const DetectedFace& face : faces)
+        if (overlap(face.boundingBox, truth) > 0.3) return true;
+    return false;
+}
+
+// Ten portraits spread over dlib's 55 `johns` photos, with their face boxes.
+const std::vector<FramedFace>& portraits() {
+    static const std::vector<FramedFace> photos = [] {
+        const auto paths = johnsPhotos();
+        std::vector<FramedFace> chosen;
+        for (std::size_t i = 0; i < 10; ++i) {
+            const Image photo = loadPhoto(paths[i * paths.size() / 10]);
+            chosen.push_back({photo, DetectedFace::detect(photo, analyzer(SmallFaceSearch::off)).at(0).boundingBox});
+        }
+        return chosen;
+    }();
+    return photos;
+}
+
+int portraitsFound(SmallFaceSearch search, double width) {
+    int count = 0;
+    for (const FramedFace& portrait : portraits()) {
+        const FramedFace framed = portraitInFrame(portrait.frame, portrait.face, width);
+        count += found(DetectedFace::detect(framed.frame, analyzer(search)), framed.face);
+    }
+    return count;
+}
+
+const std::vector<Image>& clip() {
+    static const std::vector<Image> frames = webcamClipFrames();
+    return frames;
+}
+
+double clipFaceWidth() {
+    static const double width = DetectedFace::detect(clip().front(), analyzer(SmallFaceSearch::off)).at(0).boundingBox.width;
+    return width;
+}
+
+int clipFramesFound(SmallFaceSearch search, double faceWidth) {
+    int count = 0;
+    for (const Image& frame : clip())
+        count += !DetectedFace::detect(webcamFrameWithFaceWidth(frame, clipFaceWidth(), faceWidth), analyzer(search)).empty();
+    return count;
+}
+
+int darkFramesFound(SmallFaceSearch search) {
+    int count = 0;
+    for (std::size_t i = 0; i < clip().size(); ++i)
+        count += !DetectedFace::detect(darkened(laptopFramed(clip()[i]), static_cast<unsigned>(i)), analyzer(search)).empty();
+    return count;
+}
+
+// The faces of dlib's annotated group photos (training.xml and testing.xml):
+// how many of them are found, and how many found faces match none.
+std::pair<int, int> groupFacesFound(SmallFaceSearch search, int& total) {
+    const std::regex imagePattern("<image file='([^']+)'[^>]*>([\\s\\S]*?)</image>");
+    const std::regex boxPattern("<box top='(\\d+)' left='(\\d+)' width='(\\d+)' height='(\\d+)'");
+    int matched = 0, unmatched = 0;
+    total = 0;
+    for (const char* list : {"training.xml", "testing.xml"}) {
+        std::ifstream in(dlibExamples / "faces" / list);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (std::sregex_iterator image(text.begin(), text.end(), imagePattern), end; image != end; ++image) {
+            const auto faces = DetectedFace::detect(loadPhoto(dlibExamples / "faces" / (*image)[1].str()), analyzer(search));
+            const std::string boxes = (*image)[2];
+            int here = 0;
+            for (std::sregex_iterator box(boxes.begin(), boxes.end(), boxPattern); box != end; ++box) {
+                ++total;
+                here += found(faces, {std::stod((*box)[2]), std::stod((*box)[1]), std::stod((*box)[3]), std::stod((*box)[4])});
+            }
+            matched += here;
+            unmatched += std::max(0, static_cast<int>(faces.size()) - here);
+        }
+    }
+    if (total == 0) throw std::runtime_error("no annotated faces in dlib's examples");
+    return {matched, unmatched};
+}
+
+// The smallest portrait face width, in steps of 2 pixels down from 80, above
+// which at least nine of the ten portraits are found at every width tried.
+int smallestWidthFound(SmallFaceSearch search) {
+    int smallest = 0;
+    for (int width = 80; width >= 24 && portraitsFound(search, width) >= 9; width -= 2) smallest = width;
+    return smallest;
+}
+
+void printReach() {
+    std::printf("Faces found in 640 x 360 frames (today: the detector at the image's own size only)\n");
+    for (SmallFaceSearch search : {SmallFaceSearch::off, SmallFaceSearch::on}) {
+        int groupTotal = 0;
+        const auto [groupFound, groupUnmatched] = groupFacesFound(search, groupTotal);
+        std::printf("  %-18s smallest face width found (9 of 10 portraits): %d px\n", label(search),
+                    smallestWidthFound(search));
+        std::printf("  %-18s portraits at 60/50/40 px: %d/%d/%d of 10\n", label(search), portraitsFound(search, 60),
+                    portraitsFound(search, 50), portraitsFound(search, 40));
+        std::printf("  %-18s webcam clip, face 41/27/22 px: %d/%d/%d of %zu\n", label(search),
+                    clipFramesFound(search, 41), clipFramesFound(search, 27), clipFramesFound(search, 22), clip().size());
+        std::printf("  %-18s group photos: %d of %d faces (%d found faces unannotated)\n", label(search), groupFound,
+                    groupTotal, groupUnmatched);
+        std::printf("  %-18s dark frames (x0.12, noise): %d of %zu\n", label(search), darkFramesFound(search),
+                    clip().size());
+    }
+    std::fflush(stdout);
+}
+
+// The frames whose cost is measured.
+Image laptopFrame() { return laptopFramed(clip().at(20)); }
+Image farFrame() { return webcamFrameWithFaceWidth(clip().at(20), clipFaceWidth(), 41); }
+Image emptyFrame() {  // dogs, no face
+    cv::Mat scaled;
+    cv::resize(loadPhoto(dlibExamples / "faces" / "dogs.jpg").mat(), scaled, {analysisWidth, analysisHeight}, 0, 0,
+               cv::INTER_AREA);
+    return Image::fromMat(scaled);
+}
+
+void faceStep(benchmark::State& state, SmallFaceSearch search, Image frame) {
+    DlibFaceAnalyzer& faces = analyzer(search);
+    (void)DetectedFace::detect(frame, faces);  // loads the landmark model outside the timings
     for (auto _ : state) {
         const auto detected = DetectedFace::detect(frame, faces);
-        const auto face = FaceChoice::primaryFace(detected, std::nullopt);
-        auto aligned = alignFace(*face, frame);
-        benchmark::DoNotOptimize(aligned);
+        if (const auto face = FaceChoice::largestFace(detected)) {
+            auto aligned = alignFace(*face, frame);
+            benchmark::DoNotOptimize(aligned);
+        }
     }
 }
 
-void detectFaceRectangles(benchmark::State& state) {
-    const Image frame = benchmarkFrame();
-    DlibFaceAnalyzer& faces = analyzer();
-    for (auto _ : state) benchmark::DoNotOptimize(faces.detectFaceRectangles(frame));
+void registerCosts() {
+    const std::pair<const char*, Image (*)()> frames[] = {
+        {"laptop (face 130 px)", laptopFrame}, {"far (face 41 px)", farFrame}, {"no face", emptyFrame}};
+    for (const auto& [name, make] : frames)
+        for (SmallFaceSearch search : {SmallFaceSearch::off, SmallFaceSearch::on})
+            benchmark::RegisterBenchmark((std::string("face step/") + name + "/" + label(search)).c_str(), faceStep,
+                                         search, make())
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true);
 }
-
-void analyzeFaces(benchmark::State& state) {
-    const Image frame = benchmarkFrame();
-    DlibFaceAnalyzer& faces = analyzer();
-    const auto rectangles = faces.detectFaceRectangles(frame);
-    for (auto _ : state) benchmark::DoNotOptimize(faces.analyzeFaces(frame, rectangles));
-}
-
-void alignOnly(benchmark::State& state) {
-    const Image frame = benchmarkFrame();
-    const auto face = DetectedFace::detect(frame, analyzer()).at(0);
-    for (auto _ : state) benchmark::DoNotOptimize(alignFace(face, frame));
-}
-
-BENCHMARK(faceStep)->Name("detect+landmarks+align/640x360")->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(detectFaceRectangles)->Name("rectangles+pose/640x360")->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(analyzeFaces)->Name("quality+landmarks/640x360")->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(alignOnly)->Name("align/640x360")->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace orvanta
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    orvanta::printReach();
+    orvanta::registerCosts();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

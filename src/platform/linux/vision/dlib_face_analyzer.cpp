@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <dlib/image_processing.h>
@@ -24,8 +25,23 @@ namespace {
 // Images with a shorter long edge are doubled before detection.
 constexpr int minimumDetectionEdge = 320;
 
+// Enlargement for the second look at an image in which no face was found at
+// its own size: faces of 40 to 60 pixels grow to 64 to 96, the detector's
+// window size, and 60 is the smallest width the first look finds reliably.
+constexpr double smallFaceScale = 1.6;
+
 using ShapePredictor = dlib::shape_predictor;
 using FaceDetector = dlib::frontal_face_detector;
+
+// The detector for the second look: only the frontal filter of the five (a
+// user looks at the screen) and only the enlarged image's own size, one level
+// instead of a pyramid, so that the look costs about a third of the first.
+FaceDetector smallFaceDetector(const FaceDetector& full) {
+    dlib::scan_fhog_pyramid<dlib::pyramid_down<6>> oneLevel;
+    oneLevel.copy_configuration(full.get_scanner());
+    oneLevel.set_max_pyramid_levels(1);
+    return FaceDetector(oneLevel, full.get_overlap_tester(), full.get_w(0));
+}
 
 // The shape predictor of `path`, loaded once per process on first use.
 std::shared_ptr<const ShapePredictor> sharedShapePredictor(const std::string& path) {
@@ -50,10 +66,26 @@ struct DetectionImage {
     double scale = 1;
 
     explicit DetectionImage(const Image& image) : gray(grayscalePixels(image)) {
-        if (std::max(gray.cols, gray.rows) < minimumDetectionEdge) {
-            cv::resize(gray, gray, {}, 2, 2, cv::INTER_LINEAR);
-            scale = 2;
-        }
+        if (std::max(gray.cols, gray.rows) < minimumDetectionEdge) enlarge(2);
+    }
+
+    // The same pixels enlarged by `factor` more.
+    DetectionImage enlarged(double factor) const {
+        DetectionImage copy = *this;
+        copy.enlarge(factor);
+        return copy;
+    }
+
+    // Whether detection at this scale misses faces as narrow as `box` (pixels
+    // of the analysed image), so that the enlarged look is the one to fit.
+    bool missesFacesOf(const PixelRect& box) const { return scale == 1 && box.width < minimumReliableWidth; }
+
+    static constexpr double minimumReliableWidth = 60;
+
+private:
+    void enlarge(double factor) {
+        cv::resize(gray, gray, {}, factor, factor, cv::INTER_LINEAR);
+        scale *= factor;
     }
 };
 
@@ -114,56 +146,72 @@ bool isUsableBox(const PixelRect& box) {
 }  // namespace
 
 struct DlibFaceAnalyzer::Impl {
-    explicit Impl(std::string path) : shapePredictorPath(std::move(path)) {}
+    Impl(std::string path, SmallFaceSearch search) : shapePredictorPath(std::move(path)), smallFaceSearch(search) {}
 
-    // A detector for the caller alone; detection changes a detector's state.
+    // The detectors of one caller; detection changes a detector's state.
+    struct Detectors {
+        FaceDetector full = dlib::get_frontal_face_detector();
+        FaceDetector smallFaces = smallFaceDetector(full);
+    };
+
+    // Detectors for the caller alone, from the pool.
     class Lease {
     public:
         explicit Lease(Impl& owner) : owner_(owner) {
             {
                 std::lock_guard lock(owner_.poolMutex);
                 if (!owner_.idleDetectors.empty()) {
-                    detector_ = std::move(owner_.idleDetectors.back());
+                    detectors_ = std::move(owner_.idleDetectors.back());
                     owner_.idleDetectors.pop_back();
                 }
             }
-            if (!detector_) detector_ = std::make_unique<FaceDetector>(dlib::get_frontal_face_detector());
+            if (!detectors_) detectors_ = std::make_unique<Detectors>();
         }
         ~Lease() {
             std::lock_guard lock(owner_.poolMutex);
-            owner_.idleDetectors.push_back(std::move(detector_));
+            owner_.idleDetectors.push_back(std::move(detectors_));
         }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        FaceDetector& operator*() { return *detector_; }
+        Detectors* operator->() { return detectors_.get(); }
 
     private:
         Impl& owner_;
-        std::unique_ptr<FaceDetector> detector_;
+        std::unique_ptr<Detectors> detectors_;
     };
 
+    // The faces in `detection`, and the detection image they were found in:
+    // `detection` itself, or, when it shows none and is not enlarged already,
+    // its enlargement for small faces.
+    std::pair<std::vector<dlib::rect_detection>, DetectionImage> findFaces(DetectionImage detection) {
+        std::vector<dlib::rect_detection> found;
+        Lease detectors(*this);
+        detectors->full(dlib::cv_image<unsigned char>(detection.gray), found);
+        if (!found.empty() || detection.scale != 1 || smallFaceSearch == SmallFaceSearch::off)
+            return {std::move(found), std::move(detection)};
+        DetectionImage enlarged = detection.enlarged(smallFaceScale);
+        detectors->smallFaces(dlib::cv_image<unsigned char>(enlarged.gray), found);
+        return {std::move(found), std::move(enlarged)};
+    }
+
     std::string shapePredictorPath;
+    SmallFaceSearch smallFaceSearch;
     std::mutex poolMutex;
-    std::vector<std::unique_ptr<FaceDetector>> idleDetectors;
+    std::vector<std::unique_ptr<Detectors>> idleDetectors;
 };
 
-DlibFaceAnalyzer::DlibFaceAnalyzer(std::string shapePredictorPath)
-    : impl_(std::make_unique<Impl>(std::move(shapePredictorPath))) {}
+DlibFaceAnalyzer::DlibFaceAnalyzer(std::string shapePredictorPath, SmallFaceSearch smallFaceSearch)
+    : impl_(std::make_unique<Impl>(std::move(shapePredictorPath), smallFaceSearch)) {}
 
 DlibFaceAnalyzer::~DlibFaceAnalyzer() = default;
 
 std::vector<FaceRectangle> DlibFaceAnalyzer::detectFaceRectangles(const Image& image) {
     if (image.isEmpty()) return {};
-    const DetectionImage detection(image);
-    const dlib::cv_image<unsigned char> view(detection.gray);
-    std::vector<dlib::rect_detection> found;
-    {
-        Impl::Lease detector(*impl_);
-        (*detector)(view, found);
-    }
+    const auto [found, detection] = impl_->findFaces(DetectionImage(image));
     if (found.empty()) return {};
 
     const auto predictor = sharedShapePredictor(impl_->shapePredictorPath);
+    const dlib::cv_image<unsigned char> view(detection.gray);
     const cv::Size2d imageSize(image.width(), image.height());
     std::vector<FaceRectangle> rectangles;
     for (const dlib::rect_detection& face : found) {
@@ -191,6 +239,7 @@ FaceDetails DlibFaceAnalyzer::analyzeFaces(const Image& image, const std::vector
     if (image.isEmpty() || faces.empty()) return details;
     const cv::Size2d imageSize(image.width(), image.height());
     std::optional<DetectionImage> detection;  // made only for rectangles found elsewhere
+    std::optional<DetectionImage> enlarged;   // and for small ones among them
     for (const FaceRectangle& face : faces) {
         const auto* fit = dynamic_cast<const DlibFaceFit*>(face.backendState.get());
         if (fit != nullptr && fit->fits(image, face.normalizedBox)) {
@@ -205,11 +254,13 @@ FaceDetails DlibFaceAnalyzer::analyzeFaces(const Image& image, const std::vector
             continue;
         }
         if (!detection) detection.emplace(image);
+        if (detection->missesFacesOf(box) && !enlarged) enlarged.emplace(detection->enlarged(smallFaceScale));
+        const DetectionImage& pixels = detection->missesFacesOf(box) ? *enlarged : *detection;
         const auto predictor = sharedShapePredictor(impl_->shapePredictorPath);
-        const dlib::cv_image<unsigned char> view(detection->gray);
-        const Ibug68Points points = fitLandmarks(*predictor, view, dlibRectangle(box, detection->scale), detection->scale);
+        const dlib::cv_image<unsigned char> view(pixels.gray);
+        const Ibug68Points points = fitLandmarks(*predictor, view, dlibRectangle(box, pixels.scale), pixels.scale);
         details.captureQualities.push_back(captureQuality(
-            {std::nullopt, faceSharpness(detection->gray, detectionPixels(box, detection->scale)), box.width}));
+            {std::nullopt, faceSharpness(pixels.gray, detectionPixels(box, pixels.scale)), box.width}));
         details.landmarks.push_back(std::make_shared<const FaceLandmarks>(landmarksFromIbug68(points, imageSize)));
     }
     return details;

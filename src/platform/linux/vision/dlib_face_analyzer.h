@@ -2,12 +2,17 @@
 // predictor of libdlib-data, head angles from solvePnP and a capture quality.
 //
 // Images whose long edge is under 320 pixels are doubled before detection, so
-// faces down to about 40 pixels are found (the detector's window is 80). The
-// shape predictor (some 100 MB in memory, about a second to load) is loaded on
-// first use, once per process, and shared; detectors come from a small pool,
-// so any number of threads may analyse at once. The landmark fit made to
-// measure the head angles is handed to analyzeFaces through the rectangle, so
-// a frame is fitted once.
+// faces down to about 40 pixels are found (the detector's window is 80). A
+// larger image in which no face is found at its own size gets a second look,
+// enlarged 1.6 times, for frontal faces of 40 to 60 pixels: a user a metre or
+// more from the camera. Frames that show a larger face cost no more than
+// before; the others pay for the second look.
+//
+// The shape predictor (some 100 MB in memory, about a second to load) is
+// loaded on first use, once per process, and shared; detectors come from a
+// small pool, so any number of threads may analyse at once. The landmark fit
+// made to measure the head angles is handed to analyzeFaces through the
+// rectangle, so a frame is fitted once.
 //
 //   DlibFaceAnalyzer analyzer;                     // loads nothing yet
 //   services.setFaceAnalyzer(analyzer);
@@ -26,7 +31,12 @@ class DlibFaceAnalyzer final : public FaceAnalyzer {
 public:
     static constexpr const char* defaultShapePredictorPath = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
 
-    explicit DlibFaceAnalyzer(std::string shapePredictorPath = defaultShapePredictorPath);
+    // Whether an image without faces at its own size is searched again for
+    // small ones; off only to measure what the search costs and finds.
+    enum class SmallFaceSearch { on, off };
+
+    explicit DlibFaceAnalyzer(std::string shapePredictorPath = defaultShapePredictorPath,
+                              SmallFaceSearch smallFaceSearch = SmallFaceSearch::on);
     ~DlibFaceAnalyzer() override;
     DlibFaceAnalyzer(const DlibFaceAnalyzer&) = delete;
     DlibFaceAnalyzer& operator=(const DlibFaceAnalyzer&) = delete;
