@@ -1,5 +1,6 @@
 // The Qt sides of the panel's seams: the modal alert answers with the button
-// the user pressed (pressed here from inside its modal loop), the mail
+// the user pressed (pressed here from inside its modal loop) and cancels on
+// Return and Escape (real key events on the open box), the mail
 // composer runs xdg-email with the subject, the attachment and the address
 // (a stand-in script on PATH records its arguments), and answers false where
 // no xdg-email is found; the settings commands put the current desktop first.
@@ -15,7 +16,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+
+#include <utility>
+#include <vector>
 
 #include "offscreen_application.h"
 #include "support/scoped_path.h"
@@ -48,6 +53,49 @@ TEST(PanelHandoffsTest, AlertAnswersTheButtonPressed) {
     EXPECT_EQ(alert.runModal("지울까요?", "모두 지우기", "취소"), AlertResponse::firstButton);
     pressWhenOpen(QString::fromUtf8("취소"));
     EXPECT_EQ(alert.runModal("지울까요?", "모두 지우기", "취소"), AlertResponse::secondButton);
+}
+
+// Presses `keys` (each a key and its modifiers) on the alert once it is open,
+// as the user would on the keyboard.
+void typeWhenOpen(std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
+    QTimer::singleShot(0, [keys] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        // The keys go where the user's would: to the box's window, made active.
+        box->activateWindow();
+        if (!QTest::qWaitForWindowActive(box)) {
+            box->reject();
+            FAIL() << "the alert's window did not become active";
+        }
+        for (const auto& [key, modifiers] : keys) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QTest::keyClick(target, key, modifiers);
+        }
+    });
+}
+
+// Return must never delete everything: cancelling is the default, and the
+// destructive button needs a click, or Tab to it and Space.
+TEST(PanelHandoffsTest, ReturnAndEscapeCancelTheAlertAndTheDestructiveButtonNeedsTabAndSpace) {
+    testing::ensureOffscreenApplication();
+    struct Case {
+        const char* keys;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> typed;
+        AlertResponse answer;
+    };
+    const Case cases[] = {
+        {"Return", {{Qt::Key_Return, Qt::NoModifier}}, AlertResponse::secondButton},
+        {"Enter", {{Qt::Key_Enter, Qt::KeypadModifier}}, AlertResponse::secondButton},
+        {"Escape", {{Qt::Key_Escape, Qt::NoModifier}}, AlertResponse::secondButton},
+        {"Space", {{Qt::Key_Space, Qt::NoModifier}}, AlertResponse::secondButton},
+        {"Tab, Space", {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}}, AlertResponse::firstButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        QtModalAlert alert;
+        typeWhenOpen(c.typed);
+        EXPECT_EQ(alert.runModal("저장된 비밀번호와 얼굴 데이터를 모두 지울까요?", "모두 지우기", "취소"), c.answer);
+    }
 }
 
 TEST(PanelHandoffsTest, MailGoesThroughXdgEmailWhenItIsThere) {
