@@ -33,6 +33,7 @@
 #include "runtime/scoped_blocking_call.h"
 #include "ui/desktop_handoffs.h"
 #include "ui/presence_dialog_prompt.h"
+#include "ui/qt_locale_calendar.h"
 #include "ui/qt_modal_alert.h"
 #include "unlock/lock_monitor.h"
 #include "unlock/unlock_coordinator.h"
@@ -94,9 +95,10 @@ int runApplication(QApplication& qt, QtExecutor& executor) {
     FileManagerReveal files;
     DesktopSettingsPaneOpener settings;
     PosixHostInfo host;
+    QtLocaleCalendar calendar;
     const auto icon = services.core().paths().resource("MenuBarIcon.png");
     OrvantaApp app({services.sessionEvents(), services.capture(), services.modelRuntime(), services.accessibility(),
-                    services.haptics(), alert, mail, files, settings, host},
+                    services.haptics(), alert, mail, files, settings, host, calendar},
                    activation, updater, icon ? QImage(QString::fromStdString(icon->string())) : QImage(),
                    [] { QApplication::quit(); });
 
