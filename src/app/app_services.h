@@ -8,7 +8,9 @@
 //   auto coordinator = UnlockCoordinator::create(services.sessionEvents(), services.capture(),
 //                                                services.modelRuntime(), services.accessibility());
 //
-// The keyboard backend is chosen here (uinput, else XTEST on X11, else none).
+// The keyboard backend is a switch made here that chooses again at every
+// typing (uinput, else XTEST on X11, else none), so a keyboard permission
+// granted while Orvanta runs is used without a restart.
 // The dlib model and the recognition model are not loaded here: they load on
 // first use. Make and destroy the object on the user-interface thread, with a
 // QApplication alive; it must outlive every user of the services.
@@ -61,7 +63,7 @@ public:
     ModelRuntime& modelRuntime() { return modelRuntime_; }
     AccessibilityTrust& accessibility() { return accessibility_; }
     Haptics& haptics() { return haptics_; }
-    // The keyboard backend, or nullptr when this session has none.
+    // The keyboard backend switch (its sources are nullptr while no backend is usable).
     KeyboardEventPoster* keyboard() { return keyboard_.get(); }
 
     // Makes the update framework: the feed checker, with the feed address and
