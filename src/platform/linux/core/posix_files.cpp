@@ -105,7 +105,8 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     ScopedBlockingCall blocking("atomic file write (fsync)");
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const std::string temporaryName = "." + path.filename().string() + std::string(atomicWriteMarker) + "XXXXXX";
+    std::string pattern = (folder / temporaryName).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
 
@@ -129,10 +130,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 
 bool isAtomicWriteLeftover(std::string_view name) {
     constexpr std::size_t suffixLength = 6;  // mkostemp's XXXXXX
-    if (name.size() < 1 + 1 + 1 + suffixLength || name.front() != '.') return false;
-    const std::size_t dot = name.size() - suffixLength - 1;
-    if (name[dot] != '.') return false;
-    for (char c : name.substr(dot + 1)) {
+    const std::size_t tail = atomicWriteMarker.size() + suffixLength;
+    // ".", the target's name (at least one character), the marker, the suffix.
+    if (name.size() < 1 + 1 + tail || name.front() != '.') return false;
+    const std::size_t markerAt = name.size() - tail;
+    if (name.substr(markerAt, atomicWriteMarker.size()) != atomicWriteMarker) return false;
+    for (char c : name.substr(markerAt + atomicWriteMarker.size())) {
         if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     }
     return true;

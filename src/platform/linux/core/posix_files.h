@@ -28,15 +28,21 @@ Bytes readWholeFile(const std::filesystem::path& path);
 // FileSystemError: a file that is there but cannot be read is not "no file".
 std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path);
 
+// What sets writeFileAtomically's temporary files apart from anything a person
+// or another program puts beside the file.
+inline constexpr std::string_view atomicWriteMarker = ".orvanta-tmp-";
+
 // Writes `bytes` to a new temporary file beside `path` (mode 0600), flushes it
 // to disk, renames it over `path` and flushes the folder. Throws
 // FileSystemError; on failure the temporary file is gone and `path` untouched.
-// The temporary file is named ".<file name>.XXXXXX"; a process killed while
-// writing leaves it behind (see tidyPrivateFolder).
+// The temporary file is named ".<file name>.orvanta-tmp-XXXXXX" (six letters
+// or digits); a process killed while writing leaves it behind (see
+// tidyPrivateFolder).
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// Whether `name` has the form of writeFileAtomically's temporary files:
-// ".", at least one character, ".", then six letters or digits.
+// Whether `name` is one of writeFileAtomically's temporary files: ".", at
+// least one character, ".orvanta-tmp-", then six letters or digits. A
+// hand-made ".defaults.json.backup" or ".notes.txt.old123" is not.
 bool isAtomicWriteLeftover(std::string_view name);
 
 // Tidies a folder that belongs to Orvanta alone, when it exists: sets its mode
