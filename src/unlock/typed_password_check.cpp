@@ -30,6 +30,9 @@ void UnlockCoordinator::judgeTypedPassword() {
     if (!LockMonitor::sessionScreenIsLocked()) return;
     storedPasswordRejected_.set(true);
     statusMessage_.set(storedPasswordRejectedStatus);
+    // The attempt that typed it found the face, but did not open the screen:
+    // the panel must not show it as opened.
+    lastAttemptSucceeded_.set(false);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(typedPasswordUnlockWait).count();
     AppLog::log("password rejected: screen still locked " + std::to_string(seconds) +
                 " s after the password and Return; typing held until the screen is unlocked by hand "

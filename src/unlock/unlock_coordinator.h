@@ -121,7 +121,8 @@ public:
 
     // Whether typing is held because a typed password, Return included, did
     // not open the screen within typedPasswordUnlockWait. Set by that
-    // judgement; cleared when the screen is unlocked (by hand, then) and when
+    // judgement (which also sets the status text and marks the last attempt
+    // as failed); cleared when the screen is unlocked (by hand, then) and when
     // the password is saved again. While it is set, and while the wait after a
     // Return runs, no scan is armed and no password is typed.
     const Observable<bool>& storedPasswordRejected() const { return storedPasswordRejected_; }

@@ -73,6 +73,7 @@ TEST_F(TypedPasswordCheckTest, AScreenStillLockedFiveSecondsAfterReturnHoldsTypi
     runtime.ui.advance(1ms);
     EXPECT_TRUE(coordinator->storedPasswordRejected().get());
     EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::storedPasswordRejectedStatus);
+    EXPECT_EQ(coordinator->lastAttemptSucceeded().get(), std::optional<bool>(false)) << "the panel shows no opening";
     EXPECT_EQ(newLog(), (std::vector<std::string>{"password injected", rejectedLine}));
 
     // The next wakes arm nothing and type nothing.
