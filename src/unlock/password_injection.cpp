@@ -91,8 +91,8 @@ Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> 
     }
     if (!failure) {
         AppLog::log("password injected");
-        // The injector presses Return after every password it types in full;
-        // from that Return on the screen has a few seconds to open.
+        // The password went in with its Return: from then on the screen has a
+        // few seconds to open.
         self->awaitUnlockAfterReturn();
         co_return true;
     }

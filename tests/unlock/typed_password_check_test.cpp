@@ -155,6 +155,8 @@ TEST_F(TypedPasswordCheckTest, TypingThatEndsBeforeReturnIsNeverTakenForAWrongPa
                  if (!r.text.empty()) SecureCredentialManager::setSessionKey(std::nullopt);
              });
          }},
+        {"typed in full but Return left to the user (Caps Lock unknown)",
+         [this](UnlockCoordinator&) { keyboard.setLockStateKnown(false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +165,7 @@ TEST_F(TypedPasswordCheckTest, TypingThatEndsBeforeReturnIsNeverTakenForAWrongPa
         EXPECT_EQ(returnsPressed(), 0u);
         keyboard.setAfterPost(nullptr);
         keyboard.failCreationAt(0);
+        keyboard.setLockStateKnown(true);
         openSession();
         runtime.ui.advance(10s);
         EXPECT_FALSE(coordinator->storedPasswordRejected().get());
