@@ -24,26 +24,13 @@ root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-install.XXXXXX")
 mocks=()
 app=""
-# stop <pid>: asks the process to end, then kills it if it has not within 5 s.
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  local deadline=$((SECONDS + 5))
-  while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  return 0
-}
+. "$here/app_test_helpers.sh"
 cleanup() {
   [ -n "$app" ] && stop "$app"
   for pid in "${mocks[@]}"; do stop "$pid"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 finish() {
   if [ "$failures" -ne 0 ]; then
     [ -f "${log:-}" ] && { echo "--- log"; cat "$log"; }
@@ -105,33 +92,7 @@ export XDG_STATE_HOME=$HOME/.local/state
 log=$XDG_STATE_HOME/Orvanta/orvanta.log
 autostart=$XDG_CONFIG_HOME/autostart/org.orvanta.Orvanta.desktop
 
-probe_limit=5  # seconds one D-Bus call may take
-# wait_for <seconds> <command...>: true once the command succeeds, false
-# when <seconds> of real time have passed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while :; do
-    "$@" >/dev/null 2>&1 && return 0
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-call() {  # call <system|session> <gdbus call arguments...>: one bounded D-Bus call
-  local bus=$1
-  shift
-  timeout "$probe_limit" gdbus call --"$bus" --timeout "$probe_limit" "$@"
-}
-has_name() {  # has_name <system|session> <name>
-  call "$1" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$2" | grep -q true
-}
-registered_items() {
-  call session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-    | grep -o "'[^']*'" | tr -d "'"
-}
-has_item() { [ "$(registered_items | wc -l)" -gt 0 ]; }
+has_item() { items_more_than 0; }
 log_has() { grep -q "$1" "$log" 2>/dev/null; }
 
 /usr/bin/python3 -m dbusmock --system --template logind >"$work/logind.log" 2>&1 &

@@ -19,55 +19,17 @@ root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-startup.XXXXXX")
 mocks=()
 app=""
+. "$here/app_test_helpers.sh"
 cleanup() {
   [ -n "$app" ] && stop "$app"
   for pid in "${mocks[@]}"; do stop "$pid"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 export DISPLAY=$ORVANTA_TEST_DISPLAY QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 export XDG_STATE_HOME=$HOME/.local/state
-
-# Every probe and every tool below is bounded, so the test always ends with
-# a message of its own, also when the machine is slow or a process hangs.
-probe_limit=5    # seconds one probe (a D-Bus call, an X query) may take
-# wait_for <seconds> <command...>: true once the command (a bounded probe)
-# succeeds, false when <seconds> of real time have passed, however long each
-# try takes.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while :; do
-    "$@" >/dev/null 2>&1 && return 0
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-# stop <pid>: asks the process to end, then kills it if it has not within 5 s.
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  local deadline=$((SECONDS + 5))
-  while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  return 0
-}
-call() {  # call <system|session> <gdbus call arguments...>: one bounded D-Bus call
-  local bus=$1
-  shift
-  timeout "$probe_limit" gdbus call --"$bus" --timeout "$probe_limit" "$@"
-}
-has_name() {  # has_name <system|session> <name>
-  call "$1" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$2" | grep -q true
-}
 
 /usr/bin/python3 -m dbusmock --system --template logind >"$work/logind.log" 2>&1 &
 mocks+=("$!")
@@ -77,13 +39,6 @@ mocks+=("$!")
 wait_for 20 has_name system org.freedesktop.login1 || { echo "the logind mock did not start"; cat "$work/logind.log"; exit 1; }
 wait_for 20 has_name session org.kde.StatusNotifierWatcher || { echo "the watcher mock did not start"; exit 1; }
 
-registered_items() {
-  call session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-    | grep -o "'[^']*'" | tr -d "'"
-}
-items_more_than() { [ "$(registered_items | wc -l)" -gt "$1" ]; }
-x() { timeout "$probe_limit" xdotool "$@"; }  # one bounded xdotool command
 panel_window() {  # the visible popup 340 wide: the panel
   local id
   for id in $(x search --onlyvisible --class orvanta 2>/dev/null); do
