@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/linux/core/unique_descriptor.h"
 #include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::linux_capture {
@@ -26,21 +27,6 @@ bool hasNodeNumber(const std::string& name) {
 }
 
 unsigned long nodeNumber(const std::string& name) { return std::strtoul(name.c_str() + nodePrefix.size(), nullptr, 10); }
-
-// A file descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -75,7 +61,7 @@ std::vector<VideoNodeProbe> probeVideoNodes(const V4l2Paths& paths) {
     for (const std::string& name : videoNodeNames(paths.devDir)) {
         VideoNodeProbe probe;
         probe.path = (paths.devDir / name).string();
-        Descriptor fd(::open(probe.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        UniqueDescriptor fd(::open(probe.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0) {
             probe.openError = errno;
         } else {

@@ -9,24 +9,11 @@
 #include <array>
 #include <filesystem>
 
+#include "platform/linux/core/unique_descriptor.h"
+
 namespace orvanta {
 
 namespace {
-
-// Closes the descriptor when the reading is done.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Never blocks, never follows a link at the last step; a FIFO planted in
 // its place answers nothing.
@@ -39,7 +26,7 @@ std::optional<bool> capsLockLedFromSysfs(const std::string& syspath) {
     const std::filesystem::path device(syspath);
     const std::string name = device.filename().string();  // inputN
     if (name.empty()) return std::nullopt;
-    const Descriptor file(openForReading((device / (name + "::capslock") / "brightness").string()));
+    const UniqueDescriptor file(openForReading((device / (name + "::capslock") / "brightness").string()));
     if (file.get() < 0) return std::nullopt;
     std::array<char, 16> text{};
     const ssize_t length = ::read(file.get(), text.data(), text.size());
@@ -49,7 +36,7 @@ std::optional<bool> capsLockLedFromSysfs(const std::string& syspath) {
 
 std::optional<bool> capsLockLedFromEventNode(const std::string& devnode) {
     if (devnode.empty()) return std::nullopt;
-    const Descriptor node(openForReading(devnode));
+    const UniqueDescriptor node(openForReading(devnode));
     if (node.get() < 0) return std::nullopt;
     std::array<unsigned char, (LED_MAX + 8) / 8> leds{};
     if (::ioctl(node.get(), EVIOCGLED(leds.size()), leds.data()) < 0) return std::nullopt;

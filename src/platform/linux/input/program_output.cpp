@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/linux/core/unique_descriptor.h"
 #include "runtime/scoped_blocking_call.h"
 
 extern char** environ;
@@ -19,22 +20,6 @@ extern char** environ;
 namespace orvanta {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 class SpawnActions {
 public:
@@ -82,8 +67,8 @@ std::optional<std::string> programOutput(const std::vector<std::string>& argumen
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-    Descriptor readEnd(ends[0]);
-    Descriptor writeEnd(ends[1]);
+    UniqueDescriptor readEnd(ends[0]);
+    UniqueDescriptor writeEnd(ends[1]);
 
     SpawnActions actions;
     if (!actions.ok()) return std::nullopt;
