@@ -81,11 +81,7 @@ KeyboardPermissionView::KeyboardPermissionView(Commands commands, std::function<
     : QWidget(parent), dismiss_(std::move(dismiss)) {
     ORVANTA_ASSERT_MAIN_THREAD();
     setObjectName("keyboardPermission");
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, PanelPalette::background());
-    palette.setColor(QPalette::WindowText, PanelPalette::primaryText());
-    setPalette(palette);
+    PanelPalette::paintBackground(*this);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(inset, inset, inset, inset);

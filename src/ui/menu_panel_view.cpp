@@ -115,11 +115,7 @@ QHBoxLayout* row(int spacing = -1) {
 MenuPanelView::MenuPanelView(std::shared_ptr<MenuPanelModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), anchor_(std::make_shared<ViewAnchor>(this)) {
     setObjectName("menuPanel");
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, PanelPalette::background());
-    palette.setColor(QPalette::WindowText, PanelPalette::primaryText());
-    setPalette(palette);
+    PanelPalette::paintBackground(*this);
     setFixedWidth(panelWidth);
 
     auto* outer = new QVBoxLayout(this);

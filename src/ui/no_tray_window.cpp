@@ -67,11 +67,7 @@ NoTrayWindow::NoTrayWindow(std::function<void()> openPanel, QWidget* parent)
     setObjectName("noTrayWindow");
     setWindowTitle(QString::fromUtf8("오르반"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, PanelPalette::background());
-    palette.setColor(QPalette::WindowText, PanelPalette::primaryText());
-    setPalette(palette);
+    PanelPalette::paintBackground(*this);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(inset, inset, inset, inset);

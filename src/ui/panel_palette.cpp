@@ -2,6 +2,8 @@
 #include "ui/panel_palette.h"
 
 #include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
 
 namespace orvanta::PanelPalette {
 
@@ -15,6 +17,14 @@ QColor secondaryText() { return QColor(0, 0, 0, 140); }
 QColor tertiaryText() { return QColor(0, 0, 0, 77); }
 QColor quaternaryFill() { return QColor(0, 0, 0, 46); }
 QColor background() { return QColor(246, 246, 248); }
+
+void paintBackground(QWidget& widget) {
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, background());
+    palette.setColor(QPalette::WindowText, primaryText());
+    widget.setPalette(palette);
+}
 
 QColor tint(PanelTint tint) {
     switch (tint) {

@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QFont>
 
+class QWidget;
+
 #include "menubar/panel_status.h"
 
 namespace orvanta::PanelPalette {
@@ -29,6 +31,10 @@ QColor background();
 
 QColor tint(PanelTint tint);
 QColor withOpacity(QColor colour, double opacity);
+
+// Paints the widget's own background in the panel's background colour, with
+// its text in the primary text colour: for the panel and each window.
+void paintBackground(QWidget& widget);
 
 enum class Text { title2, body, callout, caption, caption2 };
 QFont font(Text role, QFont::Weight weight = QFont::Normal, bool monospaced = false);
