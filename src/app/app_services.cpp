@@ -13,9 +13,19 @@
 
 namespace orvanta {
 
-AppServices::AppServices(PresenceUi presenceUi)
+namespace {
+
+linux_capture::LinuxCaptureSystem captureSystem(std::optional<linux_capture::ReplaySource> replay) {
+    if (replay) return linux_capture::LinuxCaptureSystem(std::move(*replay));
+    return linux_capture::LinuxCaptureSystem();
+}
+
+}  // namespace
+
+AppServices::AppServices(PresenceUi presenceUi, std::optional<linux_capture::ReplaySource> cameraReplay)
     : presence_(PamPresenceConfig{}, std::move(presenceUi.prompt), std::move(presenceUi.message)),
       keychain_(presence_),
+      capture_(captureSystem(std::move(cameraReplay))),
       modelRuntime_(core_.paths()),
       keyboard_(chooseKeyboardEventPoster()),
       overlayPanels_(core_.paths().resource("MenuBarIcon.png")) {}

@@ -8,13 +8,15 @@
 //   auto coordinator = UnlockCoordinator::create(services.sessionEvents(), services.capture(),
 //                                                services.modelRuntime(), services.accessibility());
 //
-// The keyboard backend is chosen here (uinput, else XTEST on X11, else none).
+// The keyboard backend is chosen here (uinput, else XTEST on X11, else none);
+// the camera is the V4L2 one unless a replay file stands in for it.
 // The dlib model and the recognition model are not loaded here: they load on
 // first use. Make and destroy the object on the user-interface thread, with a
 // QApplication alive; it must outlive every user of the services.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/core/platform_services.h"
 #include "platform/linux/capture/linux_capture_system.h"
@@ -44,7 +46,9 @@ struct PresenceUi {
 
 class AppServices {
 public:
-    explicit AppServices(PresenceUi presenceUi);
+    // With `cameraReplay`, the camera is that file played back (camera_replay.h).
+    explicit AppServices(PresenceUi presenceUi,
+                         std::optional<linux_capture::ReplaySource> cameraReplay = std::nullopt);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;

@@ -1,25 +1,35 @@
 // Orvanta's entry point: the tray application.
 //
 // In this order: the process is hardened before anything secret exists; Qt's
-// application and the main executor on its thread; every real backend,
-// installed; the background pool; the application object, whose tray icon
-// makes the unlock coordinator as it is first drawn; then, once the event
-// loop runs, the launch sequence. The application ends only through the
-// panel's quit item (or a signal from the system).
+// application; the camera replay switch, checked; the session's one place for
+// a running Orvanta, claimed (a second start hands over to the first and
+// ends); the main executor on its thread; every real backend, installed; the
+// background pool; the application object, whose tray icon makes the unlock
+// coordinator as it is first drawn; then, once the event loop runs, the
+// launch sequence, and a few seconds later the look for a tray host. The
+// application ends only through the panel's quit item (or a signal from the
+// system).
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/app_services.h"
 #include "app/app_updater.h"
+#include "app/camera_replay.h"
+#include "app/instance_handover.h"
 #include "app/launch_sequence.h"
 #include "app/orvanta_app.h"
 #include "app/qt_app_activation.h"
+#include "app/tray_host_watch.h"
 #include "app/tray_icon.h"
 #include "core/app_log.h"
 #include "menubar/unlock_flow_probe.h"
@@ -32,6 +42,7 @@
 #include "runtime/qt/qt_executor.h"
 #include "runtime/scoped_blocking_call.h"
 #include "ui/desktop_handoffs.h"
+#include "ui/no_tray_window.h"
 #include "ui/presence_dialog_prompt.h"
 #include "ui/qt_modal_alert.h"
 #include "unlock/lock_monitor.h"
@@ -71,12 +82,29 @@ private:
     std::shared_ptr<TrayIcon*> target_ = std::make_shared<TrayIcon*>(nullptr);
 };
 
-int runApplication(QApplication& qt, QtExecutor& executor) {
+// The replay that stands in for the camera, with its size and rate, as the log shows it.
+struct CameraReplay {
+    linux_capture::ReplaySource source;
+    CaptureFormat format;
+};
+
+void logCameraReplay(const CameraReplay& replay) {
+    const double rate =
+        replay.format.frameRateRanges.empty() ? 0 : replay.format.frameRateRanges.front().maxFrameRate;
+    AppLog::log("camera replay: source=" + replay.source.path.string() + " size=" +
+                std::to_string(replay.format.width) + "x" + std::to_string(replay.format.height) +
+                " fps=" + std::to_string(static_cast<int>(rate + 0.5)));
+}
+
+int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* instance,
+                   const std::optional<CameraReplay>& replay) {
     PresenceNotices notices;
-    AppServices services(PresenceUi{.prompt = presenceDialogPrompt(), .message = notices.handler()});
+    AppServices services(PresenceUi{.prompt = presenceDialogPrompt(), .message = notices.handler()},
+                         replay ? std::optional(replay->source) : std::nullopt);
     services.install();
     const AppInfo& info = platformServices().appInfo();
     AppLog::log("app started version=" + info.shortVersion() + " build=" + info.buildVersion());
+    if (replay) logCameraReplay(*replay);
 
     // Timers count on through a suspend only when the executor hears of the wake.
     Subscription didWake = services.sessionEvents().subscribe(SessionEvent::didWake, [&] { executor.rearmAfterWake(); });
@@ -102,8 +130,21 @@ int runApplication(QApplication& qt, QtExecutor& executor) {
 
     app.showMenuBarIcon();
     notices.showOn(app.trayIcon());
+    // A later start of Orvanta asks this one for its panel.
+    if (instance) instance->setShowPanelHandler([&app] { app.showPanel(); });
     executor.post([&] { runLaunchSequence(*updater.shared()); });
+
+    // Without a tray host the icon never shows: say so once, and offer the panel.
+    QPointer<NoTrayWindow> noTrayWindow;
+    TrayHostWatch trayHost([] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                           [&] {
+                               noTrayWindow = new NoTrayWindow([&app] { app.showPanel(); });
+                               noTrayWindow->show();
+                           });
+
     const int status = qt.exec();
+    if (instance) instance->setShowPanelHandler(nullptr);
+    delete noTrayWindow.data();
     notices.showOn(nullptr);
 
     ScopedAllowBlocking allow("the log's last lines are written before the process ends");
@@ -123,9 +164,22 @@ int main(int argc, char** argv) {
     // A tray application: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A camera replay that cannot be read ends the start before anything runs.
+    std::optional<CameraReplay> replay;
+    try {
+        if (auto source = cameraReplayFromEnvironment()) replay = CameraReplay{*source, checkCameraReplay(*source)};
+    } catch (const CameraReplayError& error) {
+        std::cerr << "orvanta: " << error.what() << std::endl;
+        return 2;
+    }
+
+    // One Orvanta per session: a second start hands over to the first and ends.
+    const std::unique_ptr<SingleInstance> instance = sessionSingleInstance();
+    if (!claimOrHandOver(instance.get(), std::cerr)) return 0;
+
     QtExecutor executor;
     installMainExecutor(&executor);
-    const int status = runApplication(qt, executor);
+    const int status = runApplication(qt, executor, instance.get(), replay);
     installMainExecutor(nullptr);
     return status;
 }

@@ -81,11 +81,15 @@ void OrvantaApp::showMenuBarIcon() {
     tray_->show();
 }
 
+void OrvantaApp::makePanelWindow() {
+    panelWindow_ = new MenuPanelWindow(static_cast<MenuPanelView*>(menuBarContent()));
+    panelCloseWatch_ = std::make_unique<PanelCloseWatch>(*panelWindow_);
+}
+
 void OrvantaApp::togglePanel() {
     ORVANTA_ASSERT_MAIN_THREAD();
     if (!panelWindow_) {
-        panelWindow_ = new MenuPanelWindow(static_cast<MenuPanelView*>(menuBarContent()));
-        panelCloseWatch_ = std::make_unique<PanelCloseWatch>(*panelWindow_);
+        makePanelWindow();
     } else if (panelWindow_->isVisible()) {
         panelWindow_->hide();
         panelCloseWatch_->forget();  // put away by this click, not by one outside
@@ -93,6 +97,17 @@ void OrvantaApp::togglePanel() {
     } else if (panelCloseWatch_->closedWithin(clickClosesPanelWithin)) {
         // The click on the icon closed the panel (a click outside a popup
         // does) before the icon heard of it: it was meant to put the panel away.
+        return;
+    }
+    panelWindow_->popUp(tray_ ? tray_->iconArea() : QRect());
+}
+
+void OrvantaApp::showPanel() {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    if (!panelWindow_) makePanelWindow();
+    if (panelWindow_->isVisible()) {
+        panelWindow_->raise();
+        panelWindow_->activateWindow();
         return;
     }
     panelWindow_->popUp(tray_ ? tray_->iconArea() : QRect());

@@ -92,6 +92,9 @@ public:
 
     // What clicking the icon does: the panel drops from it, or goes away when shown.
     void togglePanel();
+    // Drops the panel, or brings it forward when it is shown: what a second
+    // start of Orvanta and the no-tray window ask for.
+    void showPanel();
     // The panel's window once it was first shown; nullptr before.
     MenuPanelWindow* panelWindow() const { return panelWindow_; }
 
@@ -104,6 +107,7 @@ private:
 
     void declareWindows();
     QWidget* menuBarContent();
+    void makePanelWindow();
 
     AppSeams seams_;
     AppActivation& activation_;

@@ -1,7 +1,8 @@
 // The application object on fakes, virtual time and Qt's offscreen platform:
 // who makes the coordinator and the session (and when), the icon's opacity
-// as the coordinator's settings change, the panel dropping from the icon,
-// and windows opened once each, after Orvanta is brought forward.
+// as the coordinator's settings change, the panel dropping from the icon (and
+// at a later start's request), and windows opened once each, after Orvanta
+// is brought forward.
 // Before any Qt header: Qt defines `emit` as a macro, and the fake camera has a method of that name.
 #include "support/fakes/fake_capture_system.h"
 
@@ -25,6 +26,7 @@
 #include "support/fakes/fake_app_activation.h"
 #include "support/fakes/fake_haptics.h"
 #include "support/fakes/fake_model_runtime.h"
+#include "support/fakes/fake_single_instance.h"
 #include "support/fakes/fake_update_framework.h"
 #include "support/test_environment.h"
 #include "ui/about_view.h"
@@ -186,6 +188,29 @@ TEST_F(OrvantaAppTest, TheIconFollowsTheCoordinatorsSwitchAndScans) {
     settle();
     EXPECT_FALSE(app->coordinator()->isScanning().get());
     EXPECT_DOUBLE_EQ(app->trayIcon()->opacity(), 0.55);
+}
+
+TEST_F(OrvantaAppTest, ALaterStartsRequestShowsThePanelAndNeverPutsItAway) {
+    auto app = makeApp();
+    app->showMenuBarIcon();
+    testing::FakeSingleInstance instance;
+    instance.setShowPanelHandler([&] { app->showPanel(); });
+
+    instance.requestPanel();
+    settle();
+    ASSERT_NE(app->panelWindow(), nullptr);
+    EXPECT_TRUE(app->panelWindow()->isVisible()) << "the panel drops as a click on the icon would drop it";
+    EXPECT_TRUE(app->hasSession());
+
+    instance.requestPanel();
+    settle();
+    EXPECT_TRUE(app->panelWindow()->isVisible()) << "a second request keeps it open, where a click would close it";
+
+    app->togglePanel();  // the user puts it away
+    ASSERT_FALSE(app->panelWindow()->isVisible());
+    instance.requestPanel();
+    settle();
+    EXPECT_TRUE(app->panelWindow()->isVisible());
 }
 
 TEST_F(OrvantaAppTest, AWindowOpensOnceAfterOrvantaIsBroughtForward) {
