@@ -153,14 +153,17 @@ failures=0 passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "PASS: $*"; passes=$((passes + 1)); }
 
-# row_done <shot> <row>: the panel's checklist row (0: keyboard, 1: confirmation,
-# 2: password, 3: face) shows its green check in the screenshot.
+# The panel's checklist rows (0: keyboard, 1: confirmation, 2: password,
+# 3: face), counted from its bottom edge: the rows above them change height
+# with the status text.
+row_y() { echo $((HEIGHT - 80 - 34 * (3 - $1))); }
+# row_done <shot> <row>: the row shows its green check in the screenshot.
 row_done() {
-  local colour
-  colour=$(convert "$shots/$1.png" -crop "1x1+$((X + 36))+$((Y + 217 + 34 * $2))" -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null) || return 1
-  local r g b
+  local colour r g b
+  colour=$(convert "$shots/$1.png" -crop "12x12+$((X + 30))+$((Y + $(row_y "$2") - 6))" -resize '1x1!' \
+    -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null) || return 1
   IFS=, read -r r g b <<<"$colour"
-  [ "$g" -gt 150 ] && [ "$r" -lt 120 ] && [ "$b" -lt 150 ]
+  [ "$g" -gt $((r + 40)) ] && [ "$g" -gt $((b + 20)) ]
 }
 window_named() { x search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .; }
 no_window_named() { ! window_named "$1"; }
@@ -175,7 +178,7 @@ click_panel() {  # click_panel <dx> <dy>: a click at a point of the open panel
 }
 
 first_run_confirm() {
-  click_panel 291 250 || return 1
+  click_panel 291 "$(row_y 1)" || return 1
   wait_for 20 window_named "본인 인증" || { echo "no presence dialog"; return 1; }
   local dialog
   dialog=$(window_named "본인 인증")
@@ -188,7 +191,7 @@ first_run_confirm() {
   row_done 03-confirmed 1 || { echo "the panel shows no check at 본인 인증"; return 1; }
 }
 first_run_password() {
-  click_panel 291 284 || return 1
+  click_panel 291 "$(row_y 2)" || return 1
   wait_for 20 window_named "비밀번호 저장" || { echo "no password window"; return 1; }
   local window
   window=$(window_named "비밀번호 저장")
@@ -201,11 +204,125 @@ first_run_password() {
   row_done 05-password-saved 2 || { echo "the panel shows no check at 로그인 비밀번호 저장"; return 1; }
 }
 
-start_app "$TEST_CLIPS/$(ls "$TEST_CLIPS" | grep -- '-live.avi$' | head -n1)" first || { fail "no tray icon"; cat "$work/app.first.out"; }
+log_count() { grep -c -- "$1" "$log" 2>/dev/null; }  # log lines holding $1
+log_has() { grep -q -- "$1" "$log" 2>/dev/null; }
+# enroll_pass <window> <n>: one circle of the enrollment: positioned, then
+# ended with the partial-circle option once the ring has pictures, then the
+# window's prominent button ("계속", then "완료").
+enroll_pass() {
+  local window=$1 n=$2
+  wait_for 40 log_has "enroll positioned.*" || { shot "06-enroll-pass$n-not-positioned"; echo "pass $n: never positioned"; return 1; }
+  [ "$(log_count "enroll positioned")" -ge "$n" ] || wait_for 30 eval '[ "$(log_count "enroll positioned")" -ge '"$n"' ]' \
+    || { shot "06-enroll-pass$n-not-positioned"; echo "pass $n: never positioned"; return 1; }
+  sleep 3
+  shot "06-enroll-pass$n-scanning"
+  eval "$(x getwindowgeometry --shell "$window" | sed 's/^/E/')"
+  # The link "접근성 옵션: 부분 원으로 설정" under the ring, centred in the
+  # window; it takes the click once the circle has 4 pictures.
+  local deadline=$((SECONDS + 40))
+  until log_has "enroll pass $n complete"; do
+    [ "$SECONDS" -lt "$deadline" ] || { shot "06-enroll-pass$n-incomplete"; echo "pass $n: not complete"; return 1; }
+    x mousemove $((EX + EWIDTH / 2)) $((EY + EHEIGHT - 80)) click 1
+    sleep 1
+  done
+  sleep 1
+  shot "07-enroll-pass$n-complete"
+  x windowfocus --sync "$window" && x key Return
+}
+first_run_enroll() {
+  click_panel 291 "$(row_y 3)" || return 1
+  wait_for 20 window_named "얼굴 등록" || { echo "no enrollment window"; return 1; }
+  local window
+  window=$(window_named "얼굴 등록")
+  sleep 1
+  shot 06-enroll-intro
+  x windowfocus --sync "$window" && x key Return || return 1
+  enroll_pass "$window" 1 || return 1
+  enroll_pass "$window" 2 || return 1
+  wait_for 20 log_has "enrollment committed" || { echo "not committed"; return 1; }
+  wait_for 20 no_window_named "얼굴 등록" || { echo "the enrollment window stayed"; return 1; }
+  open_panel || return 1
+  sleep 0.5
+  shot 08-enrolled
+  # With a face enrolled the checklist gives way to the face's card.
+  [ "$HEIGHT" -lt 340 ] || { echo "the panel still shows its checklist"; return 1; }
+}
+# toggle_on <shot>: the switch "내 Face로 열기" shows on (a saturated colour).
+toggle_on() {
+  local colour r g b
+  colour=$(convert "$shots/$1.png" -crop "8x8+$((X + 282))+$((Y + 133))" -resize '1x1!' \
+    -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null) || return 1
+  IFS=, read -r r g b <<<"$colour"
+  local high=$r low=$r
+  for v in $g $b; do [ "$v" -gt "$high" ] && high=$v; [ "$v" -lt "$low" ] && low=$v; done
+  [ $((high - low)) -gt 60 ]
+}
+first_run_switch_on() {
+  open_panel || return 1
+  click_panel 293 137 || return 1
+  sleep 1
+  open_panel || return 1
+  shot 09-face-unlock-on
+  toggle_on 09-face-unlock-on || { echo "the switch does not show on"; return 1; }
+}
+
+# --- the lock screen ----------------------------------------------------------
+lock_pid=""
+lock_n=0
+# lock_screen: i3lock as this user, and logind's hint that the session is locked.
+lock_screen() {
+  lock_n=$((lock_n + 1))
+  i3lock -n -d -c 202830 2>"$work/i3lock.$lock_n.err" &
+  lock_pid=$!
+  pids+=("$lock_pid")
+  sleep 1
+  locked_hint true
+}
+lock_running() { kill -0 "$lock_pid" 2>/dev/null; }
+lock_ended() { ! lock_running; }
+lock_attempts() { grep -c -e "successfully authenticated" -e "Authentication failure" "$work/i3lock.$lock_n.err"; }
+# sleep_and_wake: logind's PrepareForSleep(true), then (false); WOKE holds the wake's time.
+sleep_and_wake() {
+  prepare_for_sleep true
+  sleep 1
+  WOKE=$(now_ms)
+  prepare_for_sleep false
+}
+# unlock_by_hand: ends the lock screen as the user would (typing the password
+# when it still runs) and clears logind's hint.
+unlock_by_hand() {
+  if lock_running; then
+    x type --delay 20 "$TEST_PASSWORD" && x key Return
+    wait_for 10 lock_ended || stop "$lock_pid"
+  fi
+  wait "$lock_pid" 2>/dev/null
+  locked_hint false
+  sleep 1
+}
+timings=()
+
+
+start_app "$TEST_CLIPS/owner.avi" first || { fail "no tray icon"; cat "$work/app.first.out"; }
 open_panel || fail "no panel"
 shot 01-panel
 if first_run_confirm; then pass "first run: the session confirmed through the presence dialog"; else fail "first run: confirming the session"; fi
 if first_run_password; then pass "first run: the login password saved"; else fail "first run: saving the login password"; fi
-x search --onlyvisible --class orvanta getname %@ 2>&1
+if first_run_enroll; then pass "first run: enrolled"; else fail "first run: enrolling"; fi
+if first_run_switch_on; then pass "first run: face unlock switched on"; else fail "first run: switching face unlock on"; fi
+
+# Case: the enrolled face after a resume opens the lock screen.
+injected_before=$(log_count "password injected")
+lock_screen
+sleep_and_wake
+if wait_for 30 lock_ended; then
+  t=$(($(now_ms) - WOKE))
+  timings+=("enrolled face: resume -> lock screen exit ${t} ms")
+  pass "the enrolled face opened the lock screen (${t} ms after the wake)"
+else
+  shot 10-still-locked
+  fail "the enrolled face left the lock screen locked"
+fi
+unlock_by_hand
 cat "$work/app.first.out"
+cat "$log"
 echo "${passes} passed, ${failures} failed"

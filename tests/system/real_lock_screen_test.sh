@@ -102,8 +102,19 @@ mkdir -p "$prefix/bin" "$prefix/share/orvanta/models"
 cp "$exe" "$prefix/bin/orvanta"
 cp -r "$root/resources/." "$prefix/share/orvanta/"
 cp "$model" "$prefix/share/orvanta/models/SFace.onnx"
+# The camera's pictures: the rendered clips of two people, made long enough
+# for an enrollment or a scan by playing them back and forth, the live heads
+# held still now and then as an enrollment asks.
+owner=John_Salley-000179_02159509
+other=John_Savage-000264_01099001
 mkdir -p "$work/clips"
-cp "$clips"/*.avi "$clips/manifest.json" "$work/clips/" 2>/dev/null
+loops=()
+for clip in "owner $owner-live 90 --hold" "other $other-live 40 --hold" "print $owner-print-yaw 40"; do
+  read -r name source seconds hold <<<"$clip"
+  /usr/bin/python3 "$here/loop_clip.py" "$clips/$source.avi" "$work/clips/$name.avi" "$seconds" $hold &
+  loops+=("$!")
+done
+for pid in "${loops[@]}"; do wait "$pid" || { echo "FAIL: the clips could not be made"; exit 1; }; done
 chmod -R a+rX "$prefix" "$work/clips"
 
 # The X server: reachable for the test user (no access control on a server
