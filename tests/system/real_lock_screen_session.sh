@@ -187,8 +187,9 @@ first_run_confirm() {
   wait_for 20 no_window_named "본인 인증" || { echo "the presence dialog stayed"; return 1; }
   open_panel || return 1
   sleep 0.5
-  shot 03-confirmed
-  row_done 03-confirmed 1 || { echo "the panel shows no check at 본인 인증"; return 1; }
+  shot "${1:-03-confirmed}"
+  # A check at the row; with a face enrolled, the face's card instead of the checklist.
+  row_done "${1:-03-confirmed}" 1 || [ "$HEIGHT" -lt 340 ] || { echo "the panel shows no check at 본인 인증"; return 1; }
 }
 first_run_password() {
   click_panel 291 "$(row_y 2)" || return 1
@@ -272,7 +273,7 @@ lock_n=0
 # lock_screen: i3lock as this user, and logind's hint that the session is locked.
 lock_screen() {
   lock_n=$((lock_n + 1))
-  i3lock -n -d -c 202830 2>"$work/i3lock.$lock_n.err" &
+  i3lock -n --debug -c 202830 >"$work/i3lock.$lock_n.err" 2>&1 &
   lock_pid=$!
   pids+=("$lock_pid")
   sleep 1
@@ -323,6 +324,116 @@ else
   fail "the enrolled face left the lock screen locked"
 fi
 unlock_by_hand
-cat "$work/app.first.out"
-cat "$log"
+
+# Case: a second orvanta started while the first runs exits, and the lock
+# screen is typed into once.
+injected_before=$(log_count "password injected")
+lock_screen
+ORVANTA_CAMERA_REPLAY="$TEST_CLIPS/owner.avi" timeout 30 "$orvanta" >"$work/app.second.out" 2>&1 &
+second=$!
+pids+=("$second")
+second_ended() { ! kill -0 "$second" 2>/dev/null; }
+if wait_for 20 second_ended; then
+  status=0
+  wait "$second" || status=$?
+  if [ "$status" -eq 0 ]; then pass "a second orvanta exited (status 0: $(head -n1 "$work/app.second.out"))"
+  else fail "a second orvanta exited with status $status"; cat "$work/app.second.out"; fi
+else
+  fail "a second orvanta kept running"
+  stop "$second"
+fi
+sleep_and_wake
+if wait_for 30 lock_ended; then
+  t=$(($(now_ms) - WOKE))
+  timings+=("enrolled face, second start refused: resume -> lock screen exit ${t} ms")
+  sleep 3  # time for a second typing, were there one
+  attempts=$(lock_attempts)
+  injected=$(($(log_count "password injected") - injected_before))
+  if [ "$attempts" -eq 1 ] && [ "$injected" -eq 1 ]; then pass "the lock screen was typed into once (${t} ms after the wake)"
+  else fail "the lock screen saw $attempts password(s), the log $injected typing(s)"; fi
+else
+  fail "the lock screen stayed locked with a second orvanta started"
+fi
+unlock_by_hand
+
+# restart_with <clip> <name>: orvanta again with another camera clip (the
+# replay file is read at start), its session confirmed again in the panel.
+restart_with() {
+  stop "$app"
+  start_app "$TEST_CLIPS/$1.avi" "$2" || { echo "no tray icon after the restart"; return 1; }
+  open_panel || { echo "no panel after the restart"; return 1; }
+  sleep 0.5
+  shot "11-restart-$2"
+  first_run_confirm "12-confirmed-$2" || return 1
+}
+# no_unlock_case <what>: a fresh lock, a sleep and a wake; the lock screen
+# must still run 15 s after the wake with no password typed into it.
+no_unlock_case() {
+  local injected_before
+  injected_before=$(log_count "password injected")
+  lock_screen
+  sleep_and_wake
+  if wait_for 15 lock_ended; then
+    fail "$1: the lock screen opened"
+  else
+    local injected=$(($(log_count "password injected") - injected_before)) attempts
+    attempts=$(lock_attempts)
+    if [ "$injected" -eq 0 ] && [ "$attempts" -eq 0 ]; then pass "$1: the lock screen stayed locked, no key typed"
+    else fail "$1: still locked, but $injected typing(s) logged and $attempts password(s) at the lock screen"; fi
+  fi
+  unlock_by_hand
+}
+
+# Case: another person's face leaves the lock screen locked.
+if restart_with other other; then
+  no_unlock_case "another person's face"
+else
+  fail "another person's face: orvanta could not be restarted and confirmed"
+fi
+
+# Case: a stored password that is wrong is typed once, and not at the next wake.
+store_wrong_password() {
+  open_panel || return 1
+  x mousemove $((X + WIDTH - 28)) $((Y + HEIGHT - 28)) click 1 || return 1
+  sleep 1
+  x key Down key Return || return 1  # the menu's first item: "로그인 비밀번호 다시 저장…"
+  wait_for 20 window_named "비밀번호 저장" || { shot 12-no-password-window; echo "no password window from the menu"; return 1; }
+  local window
+  window=$(window_named "비밀번호 저장")
+  type_into "$window" "not-$TEST_PASSWORD" && x key Tab && x type --delay 20 "not-$TEST_PASSWORD" && x key Return || return 1
+  wait_for 20 no_window_named "비밀번호 저장" || { shot 12-password-stuck; echo "the password window stayed"; return 1; }
+}
+if restart_with owner owner-again && store_wrong_password; then
+  injected_before=$(log_count "password injected")
+  lock_screen
+  sleep_and_wake
+  sleep 10
+  first=$(($(log_count "password injected") - injected_before))
+  attempts=$(lock_attempts)
+  if lock_running && [ "$first" -eq 1 ] && [ "$attempts" -eq 1 ]; then
+    pass "a wrong stored password was typed once and the lock screen stayed locked"
+  else
+    fail "a wrong stored password: $first typing(s), $attempts password(s) at the lock screen, lock screen $(lock_running && echo running || echo ended)"
+  fi
+  sleep_and_wake
+  sleep 10
+  second=$(($(log_count "password injected") - injected_before - first))
+  if lock_running && [ "$second" -eq 0 ] && [ "$(lock_attempts)" -eq "$attempts" ]; then
+    pass "the wrong stored password was not typed at the next wake"
+  else
+    fail "the wrong stored password was typed $second more time(s) at the next wake"
+  fi
+  unlock_by_hand
+else
+  fail "a wrong stored password: orvanta could not be restarted or the password not stored"
+fi
+
+echo "--- timings"
+for line in "${timings[@]}"; do echo "$line"; done
+echo "whole run: $((SECONDS - started)) s"
+if [ "$failures" -ne 0 ]; then
+  echo "--- orvanta's log"
+  cat "$log"
+fi
 echo "${passes} passed, ${failures} failed"
+[ "$failures" -eq 0 ]
