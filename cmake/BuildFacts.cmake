@@ -20,6 +20,11 @@ orvanta_c_string_body(ORVANTA_FACT_UPDATE_FEED_URL "${ORVANTA_UPDATE_FEED_URL}")
 orvanta_c_string_body(ORVANTA_FACT_BUILD_TREE "${PROJECT_BINARY_DIR}")
 orvanta_c_string_body(ORVANTA_FACT_SOURCE_RESOURCES "${PROJECT_SOURCE_DIR}/resources")
 orvanta_c_string_body(ORVANTA_FACT_INSTALL_RESOURCES "${CMAKE_INSTALL_FULL_DATADIR}/orvanta")
+orvanta_c_string_body(ORVANTA_FACT_INSTALLED_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/orvanta")
+# The resources as seen from the installed program's folder ("../share/orvanta"),
+# so that an install moved to another prefix (cmake --install --prefix) finds its own.
+file(RELATIVE_PATH orvanta_resources_from_program "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}/orvanta")
+orvanta_c_string_body(ORVANTA_FACT_RESOURCES_FROM_PROGRAM "${orvanta_resources_from_program}")
 
 set(ORVANTA_BUILD_FACTS_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_facts.h.in ${ORVANTA_BUILD_FACTS_DIR}/build_facts.h @ONLY)

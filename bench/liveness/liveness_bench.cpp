@@ -4,11 +4,14 @@
 // readings, evaluation) with a full 2-second window at 15 frames a second.
 //
 // BM_RenderedClipSet replays the rendered clip set (tests/liveness/rendered)
-// and the webcam clip through the real frame analysis and a heavy-mode
-// analyzer as the scan feeds it, once, and reports spoofs confirmed / spoofs,
-// live clips confirmed / live clips and the median clip frame at which the
-// live clips were confirmed (-1 when none was), with the face analysis time
-// per frame.
+// and the webcam clip through the real frame analysis and two heavy-mode
+// analyzers as the scan feeds them, once: one with every cue, one with glare
+// and device detection switched off (only the confirming cues). It reports
+// spoofs confirmed / spoofs for each, the screens (phones and tablets) among
+// the spoofs confirmed with glare and device detection off, live clips
+// confirmed / live clips (and the blinking ones among them) and the median
+// clip frame at which the live clips were confirmed (-1 when none was), with
+// the face analysis time per frame.
 //
 //   taskset -c 2 build/default/bench/liveness/liveness_bench
 //   build/default/bench/liveness/liveness_bench --benchmark_filter=RenderedClipSet
@@ -107,20 +110,37 @@ void BM_EvaluatorStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluatorStep);
 
-// The clip frame at which the heavy mode first confirmed the clip, if it did.
-std::optional<int> firstConfirmation(const testing::RenderedClip& clip) {
+// The clip frames at which the heavy mode first confirmed the clip, if it
+// did: with every cue, and with glare and device detection off.
+struct Confirmations {
+    std::optional<int> everyCue;
+    std::optional<int> confirmingCuesOnly;
+};
+
+Confirmations firstConfirmations(const testing::RenderedClip& clip) {
     DlibFaceAnalyzer faceAnalyzer;
     const testing::ReplayRecognition recognition;
-    testing::ScanReplay scan(faceAnalyzer, recognition.pipeline(), {testing::ReplayLane{LivenessMode::heavy}});
+    testing::ScanReplay scan(
+        faceAnalyzer, recognition.pipeline(),
+        {testing::ReplayLane{LivenessMode::heavy},
+         testing::ReplayLane{LivenessMode::heavy, {LivenessCue::flatVs3D, LivenessCue::depthPose, LivenessCue::blink}}});
     const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
     const Date start{700000000.0};
+    Confirmations result;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const auto at = std::chrono::duration<double>(static_cast<double>(i) / testing::clipFramesPerSecond);
         const auto step =
             scan.feed(testing::cameraFrameOf(pictures[i], i + 1), start + std::chrono::duration_cast<Duration>(at));
-        if (!step.snapshots.empty() && step.snapshots.front().decision.isConfirmed()) return static_cast<int>(i);
+        if (step.snapshots.empty()) continue;
+        if (!result.everyCue && step.snapshots[0].decision.isConfirmed()) result.everyCue = static_cast<int>(i);
+        if (!result.confirmingCuesOnly && step.snapshots[1].decision.isConfirmed())
+            result.confirmingCuesOnly = static_cast<int>(i);
     }
-    return std::nullopt;
+    return result;
+}
+
+bool isScreen(const testing::RenderedClip& clip) {
+    return clip.kind == "screen" || clip.kind.starts_with("phone") || clip.kind.starts_with("tablet");
 }
 
 void BM_RenderedClipSet(benchmark::State& state) {
@@ -131,17 +151,18 @@ void BM_RenderedClipSet(benchmark::State& state) {
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());
     }
-    int spoofs = 0, spoofsConfirmed = 0, live = 0, liveConfirmed = 0, frames = 0;
+    int spoofs = 0, spoofsConfirmed = 0, spoofsConfirmedGlareDeviceOff = 0, screens = 0,
+        screensConfirmedGlareDeviceOff = 0, live = 0, liveConfirmed = 0, blinking = 0, blinkingConfirmed = 0, frames = 0;
     std::vector<int> liveFrames;
     double seconds = 0;
     for (auto _ : state) {
         const auto began = std::chrono::steady_clock::now();
         // Four clips at a time, each with its own detector.
-        std::vector<std::optional<int>> results(clips.size());
+        std::vector<Confirmations> results(clips.size());
         for (std::size_t first = 0; first < clips.size(); first += 4) {
-            std::vector<std::future<std::optional<int>>> running;
+            std::vector<std::future<Confirmations>> running;
             for (std::size_t k = first; k < std::min(clips.size(), first + 4); ++k)
-                running.push_back(std::async(std::launch::async, firstConfirmation, std::cref(clips[k])));
+                running.push_back(std::async(std::launch::async, firstConfirmations, std::cref(clips[k])));
             for (std::size_t k = 0; k < running.size(); ++k) results[first + k] = running[k].get();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -149,13 +170,20 @@ void BM_RenderedClipSet(benchmark::State& state) {
             frames += static_cast<int>(testing::clipFrames(clips[k].path).size());
             if (clips[k].live) {
                 ++live;
-                if (results[k]) {
+                if (clips[k].kind == "live-blink") ++blinking;
+                if (results[k].everyCue) {
                     ++liveConfirmed;
-                    liveFrames.push_back(*results[k]);
+                    if (clips[k].kind == "live-blink") ++blinkingConfirmed;
+                    liveFrames.push_back(*results[k].everyCue);
                 }
             } else {
                 ++spoofs;
-                if (results[k]) ++spoofsConfirmed;
+                if (results[k].everyCue) ++spoofsConfirmed;
+                if (results[k].confirmingCuesOnly) ++spoofsConfirmedGlareDeviceOff;
+                if (isScreen(clips[k])) {
+                    ++screens;
+                    if (results[k].confirmingCuesOnly) ++screensConfirmedGlareDeviceOff;
+                }
             }
         }
     }
@@ -166,8 +194,13 @@ void BM_RenderedClipSet(benchmark::State& state) {
                               : (liveFrames[liveFrames.size() / 2 - 1] + liveFrames[liveFrames.size() / 2]) / 2.0;
     state.counters["spoofsConfirmed"] = spoofsConfirmed;
     state.counters["spoofs"] = spoofs;
+    state.counters["spoofsConfirmedGlareDeviceOff"] = spoofsConfirmedGlareDeviceOff;
+    state.counters["screensConfirmedGlareDeviceOff"] = screensConfirmedGlareDeviceOff;
+    state.counters["screens"] = screens;
     state.counters["liveConfirmed"] = liveConfirmed;
     state.counters["live"] = live;
+    state.counters["blinkingConfirmed"] = blinkingConfirmed;
+    state.counters["blinking"] = blinking;
     state.counters["medianConfirmFrame"] = median;
     state.counters["msPerFrame4Threads"] = frames > 0 ? 1000 * seconds / frames : 0;
 }

@@ -307,6 +307,7 @@ private:
             return inner->createTextEvent(text, keyDown);
         }
         bool canType(std::u16string_view text) override { return inner->canType(text); }
+        bool lockStateKnown() const override { return inner->lockStateKnown(); }
         void post(const KeyEvent& event) override {
             inner->post(event);
             std::lock_guard lock(owner.mutex_);

@@ -1,6 +1,8 @@
 // AppServices: every real backend, made in dependency order and installed.
 #include "app/app_services.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "platform/core/app_info.h"
 #include "platform/input/keyboard_event_poster.h"
 #include "platform/linux/input/keyboard_poster_choice.h"
+#include "platform/linux/session/localed_keyboard.h"
 #include "platform/linux/update/feed_update_framework.h"
 
 namespace orvanta {
@@ -20,6 +23,18 @@ linux_capture::LinuxCaptureSystem captureSystem(std::optional<linux_capture::Rep
     return linux_capture::LinuxCaptureSystem();
 }
 
+// The keyboard backends, with the system's layout from systemd-localed for
+// the uinput path.
+KeyboardBackendConfig keyboardConfig() {
+    KeyboardBackendConfig config;
+    config.uinput.layoutSources.systemKeyboard = []() -> std::optional<XkbLayoutNames> {
+        const std::optional<LocaledKeyboard> keyboard = readLocaledKeyboard(std::chrono::seconds(1));
+        if (!keyboard) return std::nullopt;
+        return XkbLayoutNames{"", keyboard->model, keyboard->layout, keyboard->variant, keyboard->options};
+    };
+    return config;
+}
+
 }  // namespace
 
 AppServices::AppServices(PresenceUi presenceUi, std::optional<linux_capture::ReplaySource> cameraReplay)
@@ -27,7 +42,7 @@ AppServices::AppServices(PresenceUi presenceUi, std::optional<linux_capture::Rep
       keychain_(presence_),
       capture_(captureSystem(std::move(cameraReplay))),
       modelRuntime_(core_.paths()),
-      keyboard_(chooseKeyboardEventPoster()),
+      keyboard_(makeKeyboardEventPoster(keyboardConfig())),
       overlayPanels_(core_.paths().resource("MenuBarIcon.png")) {}
 
 AppServices::~AppServices() = default;

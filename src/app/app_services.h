@@ -8,8 +8,10 @@
 //   auto coordinator = UnlockCoordinator::create(services.sessionEvents(), services.capture(),
 //                                                services.modelRuntime(), services.accessibility());
 //
-// The keyboard backend is chosen here (uinput, else XTEST on X11, else none);
-// the camera is the V4L2 one unless a replay file stands in for it.
+// The keyboard backend is a switch made here that chooses again at every
+// typing (uinput, else XTEST on X11, else none), so a keyboard permission
+// granted while Orvanta runs is used without a restart; the camera is the
+// V4L2 one unless a replay file stands in for it.
 // The dlib model and the recognition model are not loaded here: they load on
 // first use. Make and destroy the object on the user-interface thread, with a
 // QApplication alive; it must outlive every user of the services.
@@ -65,7 +67,7 @@ public:
     ModelRuntime& modelRuntime() { return modelRuntime_; }
     AccessibilityTrust& accessibility() { return accessibility_; }
     Haptics& haptics() { return haptics_; }
-    // The keyboard backend, or nullptr when this session has none.
+    // The keyboard backend switch (its sources are nullptr while no backend is usable).
     KeyboardEventPoster* keyboard() { return keyboard_.get(); }
 
     // Makes the update framework: the feed checker, with the feed address and

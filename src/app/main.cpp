@@ -44,6 +44,7 @@
 #include "ui/desktop_handoffs.h"
 #include "ui/no_tray_window.h"
 #include "ui/presence_dialog_prompt.h"
+#include "ui/qt_locale_calendar.h"
 #include "ui/qt_modal_alert.h"
 #include "unlock/lock_monitor.h"
 #include "unlock/unlock_coordinator.h"
@@ -122,9 +123,10 @@ int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* insta
     FileManagerReveal files;
     DesktopSettingsPaneOpener settings;
     PosixHostInfo host;
+    QtLocaleCalendar calendar;
     const auto icon = services.core().paths().resource("MenuBarIcon.png");
     OrvantaApp app({services.sessionEvents(), services.capture(), services.modelRuntime(), services.accessibility(),
-                    services.haptics(), alert, mail, files, settings, host},
+                    services.haptics(), alert, mail, files, settings, host, calendar},
                    activation, updater, icon ? QImage(QString::fromStdString(icon->string())) : QImage(),
                    [] { QApplication::quit(); });
 

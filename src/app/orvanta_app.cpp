@@ -13,7 +13,9 @@
 #include "runtime/thread_checks.h"
 #include "ui/about_view.h"
 #include "ui/coordinator_enrollment_host.h"
+#include "platform/linux/input/linux_accessibility_trust.h"
 #include "ui/enrollment_view.h"
+#include "ui/keyboard_permission_view.h"
 #include "ui/menu_panel_view.h"
 #include "ui/menu_panel_window.h"
 #include "ui/password_setup_view.h"
@@ -100,6 +102,7 @@ void OrvantaApp::togglePanel() {
         return;
     }
     panelWindow_->popUp(tray_ ? tray_->iconArea() : QRect());
+    didBecomeActive();
 }
 
 void OrvantaApp::showPanel() {
@@ -108,9 +111,10 @@ void OrvantaApp::showPanel() {
     if (panelWindow_->isVisible()) {
         panelWindow_->raise();
         panelWindow_->activateWindow();
-        return;
+    } else {
+        panelWindow_->popUp(tray_ ? tray_->iconArea() : QRect());
     }
-    panelWindow_->popUp(tray_ ? tray_->iconArea() : QRect());
+    didBecomeActive();
 }
 
 void OrvantaApp::activateAndOpenWindow(const std::string& identifier) {
@@ -120,11 +124,19 @@ void OrvantaApp::activateAndOpenWindow(const std::string& identifier) {
         windows_.open(identifier);
     } catch (const std::exception& error) {
         AppLog::log(std::string("window error: ") + error.what());
+        return;
     }
+    didBecomeActive();
+}
+
+void OrvantaApp::didBecomeActive() {
+    // Only a session that exists has a permission to re-check; "about" makes none.
+    if (session_.isCreated()) session_.get()->applicationDidBecomeActive();
 }
 
 QWidget* OrvantaApp::menuBarContent() {
-    MenuPanelSeams panelSeams{activation_, seams_.alert, seams_.mail, seams_.files, seams_.settings, seams_.host};
+    MenuPanelSeams panelSeams{activation_,     seams_.alert, seams_.mail,    seams_.files,
+                              seams_.settings, seams_.host,  seams_.calendar};
     MenuPanelModel::Options options;
     options.updater = updater_.shared();
     options.quit = quit_;
@@ -144,6 +156,12 @@ void OrvantaApp::declareWindows() {
                                             seams_.haptics, std::move(dismiss));
                                     }});
     windows_.declare(aboutWindow, {"정보", [](std::function<void()>) -> QWidget* { return new AboutView; }});
+    windows_.declare(keyboardPermissionWindow,
+                     {KeyboardPermissionView::title, [](std::function<void()> dismiss) -> QWidget* {
+                          return new KeyboardPermissionView({LinuxAccessibilityTrust::grantCommands(),
+                                                             LinuxAccessibilityTrust::revokeCommands()},
+                                                            std::move(dismiss));
+                      }});
 }
 
 }  // namespace orvanta

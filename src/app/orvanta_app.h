@@ -8,7 +8,10 @@
 // the session, so the first of them to be built makes it. Both live until the
 // process ends. Windows open only through activateAndOpenWindow, which
 // brings Orvanta forward first; each opens once ("password", "enroll",
-// "about") and is brought forward when opened again.
+// "about", and "keyboard", which shows how to grant the keyboard permission)
+// and is brought forward when opened again. Opening the panel or a window
+// counts as Orvanta coming to the front: the session, once made, re-checks
+// the keyboard permission, which can be taken back while Orvanta runs.
 //
 //   OrvantaApp app(seams, activation, updater, [] { QApplication::quit(); });
 //   app.showMenuBarIcon();                 // makes the coordinator
@@ -33,6 +36,7 @@
 #include "app/window_registry.h"
 #include "menubar/menu_panel_model.h"
 #include "platform/capture/capture_system.h"
+#include "platform/core/locale_calendar.h"
 #include "platform/input/accessibility_trust.h"
 #include "platform/model/model_runtime.h"
 #include "platform/session/session_events.h"
@@ -53,13 +57,14 @@ struct AppSeams {
     ModelRuntime& modelRuntime;
     AccessibilityTrust& accessibility;
     Haptics& haptics;
-    // The panel's alert, mail, file manager, settings and host name; its
-    // activation is the application's.
+    // The panel's alert, mail, file manager, settings, host name and time of
+    // day; its activation is the application's.
     ModalAlert& alert;
     MailComposer& mail;
     FileReveal& files;
     SettingsPaneOpener& settings;
     HostInfo& host;
+    LocaleCalendar& calendar;
 };
 
 class OrvantaApp {
@@ -68,6 +73,7 @@ public:
     static constexpr const char* passwordWindow = "password";
     static constexpr const char* enrollWindow = "enroll";
     static constexpr const char* aboutWindow = "about";
+    static constexpr const char* keyboardPermissionWindow = MenuPanelModel::keyboardPermissionWindow;
 
     // `menuBarIcon` is the template image "MenuBarIcon"; `quit` ends the application.
     OrvantaApp(AppSeams seams, AppActivation& activation, AppUpdater& updater, QImage menuBarIcon,
@@ -108,6 +114,8 @@ private:
     void declareWindows();
     QWidget* menuBarContent();
     void makePanelWindow();
+    // Orvanta came to the front: tells the session, when there is one.
+    void didBecomeActive();
 
     AppSeams seams_;
     AppActivation& activation_;

@@ -30,10 +30,16 @@ LivenessSnapshot LivenessAnalyzer::ingest(const LivenessFrame& frame) {
     evaluator_.tuning = tuningProvider();
     evaluator_.enabledCues = enabledCuesProvider();
 
-    // The cues read the window with single-frame pose outliers taken out (steady_pose.h).
+    // The cues read the window with single-frame pose outliers steadied, and
+    // the two turn cues read it without the frames whose pose was thrown off
+    // and from the last jump of the pose on (steady_pose.h).
     const std::vector<LivenessFrame> window = SteadyPose::steadied(frames_);
-    lastGeometry_ = GeometryLivenessResult::analyze(window, geometryConfig());
-    lastSnapshot_ = evaluator_.evaluate(cueReadings(window, lastGeometry_));
+    const std::vector<LivenessFrame> turn = SteadyPose::turnWindow(frames_);
+    lastGeometry_ = GeometryLivenessResult::analyze(turn, geometryConfig());
+    std::map<LivenessCue, CueReading> readings = cueReadings(window, lastGeometry_);
+    readings[LivenessCue::flatVs3D] = flatVs3DReading(turn, lastGeometry_);
+    readings[LivenessCue::depthPose] = depthPoseReading(turn);
+    lastSnapshot_ = evaluator_.evaluate(readings);
     return lastSnapshot_;
 }
 

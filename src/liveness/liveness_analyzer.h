@@ -93,10 +93,31 @@ public:
     // square scatter of the offsets about the line, as a head's nose does: 9
     // to 79 times for the rendered heads, 2.6 to 7 for a phone screen whose
     // glare throws the fit about.
+    //
+    // A face on a screen whose picture shifts and turns in perspective reads
+    // as turned by a few degrees from frame to frame, with a nose that follows
+    // as a head's would over 12 to 15 degrees; the heads measured turn by 40
+    // degrees or more within the window. Both readings that ask for a head's
+    // nose travel (depth pose and flat versus 3-D) need a turn of at least
+    // minimumTurnDegrees; the confidence still grows from 12 degrees.
+    static constexpr double minimumTurnDegrees = 16;
     static constexpr double headNoseSlope = 1.965 / 7.102;
     static constexpr double minimumNoseSlope = 0.9 * headNoseSlope;
     static constexpr double minimumNoseTravelOverScatter = 8;
     static CueReading depthPoseReading(const std::vector<LivenessFrame>& frames);
+    // Whether the window's nose moved as a head's nose does over its turn:
+    // minimumTurnDegrees of yaw or more over four samples or more, and the slope
+    // and travel that depthPoseReading asks for.
+    static bool noseMovesLikeAHead(const std::vector<LivenessFrame>& frames);
+
+    // Flat versus 3-D: the geometry's score and confidence, with the level 0
+    // unless the nose moved like a head's over the same frames
+    // (noseMovesLikeAHead). Landmark points thrown about by a reflection
+    // sliding over a screen, or by a picture on a screen that shifts and
+    // turns, stray from the plane of the eyes and lips the way a nose with
+    // depth does, pair by pair; they do not make the nose travel along the
+    // turn as far as a head's, steadily.
+    static CueReading flatVs3DReading(const std::vector<LivenessFrame>& frames, const GeometryLivenessResult& geometry);
 
     // Blink: an open eye, a dip of the mean eye openness below 65 % of the
     // widest, and an open eye again within three frames on each side; and,
@@ -114,6 +135,19 @@ public:
     // the open frame before the dip and the open frame after it) is left out
     // of that measure; a window with no open-eye change outside the blink
     // measures no jitter.
+    //
+    // The landmark fit alone cannot tell a lid that closes from eyelid points
+    // that jump: on a still print in dim light, or a face on a screen, the
+    // points of both eyes can drop together for a frame or two. The picture
+    // can: a closing lid hides the white of the eye and the iris. Each eye's
+    // patch (LivenessFrame::leftEyePatch, eye_appearance.h) must also change
+    // over the blink: in some frame between the two open frames that bound
+    // it, its difference from both exceeds blinkLookChange and
+    // blinkLookOverNoise times the median difference of successive frames
+    // outside the blink (the track's own noise). Only frames with both eye
+    // aspect ratios and both patches take part.
+    static constexpr double blinkLookChange = 0.25;
+    static constexpr double blinkLookOverNoise = 4;
     static CueReading blinkReading(const std::vector<LivenessFrame>& frames);
     static std::optional<double> pearsonCorrelation(const std::vector<double>& xs, const std::vector<double>& ys);
     // The least-squares slope of ys on xs: none unless both have the same

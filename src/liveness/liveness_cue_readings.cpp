@@ -3,8 +3,10 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <optional>
 
 #include "landmarks/landmark_geometry.h"
+#include "liveness/eye_appearance.h"
 #include "liveness/liveness_analyzer.h"
 
 namespace orvanta {
@@ -30,7 +32,7 @@ std::map<LivenessCue, CueReading> LivenessAnalyzer::cueReadings(const std::vecto
     } else {
         readings[LivenessCue::deviceDetected] = {};
     }
-    readings[LivenessCue::flatVs3D] = {geometry.planarResidualScore, geometry.planarConfidence};
+    readings[LivenessCue::flatVs3D] = flatVs3DReading(frames, geometry);
     readings[LivenessCue::depthPose] = depthPoseReading(frames);
     readings[LivenessCue::blink] = blinkReading(frames);
     return readings;
@@ -47,29 +49,32 @@ CueReading LivenessAnalyzer::glossReading(const LivenessFrame* newest) {
     return reading;
 }
 
-CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& frames) {
+namespace {
+
+// The depth-pose samples of a window: nose offsets and tan(yaw) of the frames
+// with reliable landmarks, a nose offset and a yaw.
+struct NoseSamples {
     std::vector<double> offsets;
     std::vector<double> tangents;
+};
+
+NoseSamples noseSamples(const std::vector<LivenessFrame>& frames) {
+    NoseSamples samples;
     for (const LivenessFrame& f : frames) {
         if (!f.noseOffsetRatio || !f.yaw || !f.hasReliableLandmarks) continue;
-        offsets.push_back(*f.noseOffsetRatio);
-        tangents.push_back(static_cast<double>(std::tan(*f.yaw)));
+        samples.offsets.push_back(*f.noseOffsetRatio);
+        samples.tangents.push_back(static_cast<double>(std::tan(*f.yaw)));
     }
-    if (offsets.size() < 4) return {};
+    return samples;
+}
 
-    const auto [low, high] = std::minmax_element(tangents.begin(), tangents.end());
-    const double span = std::fabs(std::atan(*high) - std::atan(*low));
-    if (span <= minimumYawSpan) return {};
-
-    const auto r = pearsonCorrelation(offsets, tangents);
-    if (!r) return {};
-    const auto confidence = static_cast<float>(c01((span - minimumYawSpan) / yawSpanForFullConfidence));
-    // A nose that follows the turn but moves less than one standing out of
-    // the face does is a picture of a nose (see minimumNoseSlope).
-    const auto slope = fittedSlope(tangents, offsets);
-    if (!slope || *slope < minimumNoseSlope) return {0.0f, confidence};
-    // A nose that scatters about the line nearly as far as it travels along
-    // it is landmark noise that the pose solved from the same points follows.
+// Whether the nose travels along tan(yaw) as far as a nose standing out of a
+// head does, and stands out of its scatter about that line.
+bool noseTravelsLikeAHead(const NoseSamples& samples) {
+    const std::vector<double>& tangents = samples.tangents;
+    const std::vector<double>& offsets = samples.offsets;
+    const auto slope = LivenessAnalyzer::fittedSlope(tangents, offsets);
+    if (!slope || *slope < LivenessAnalyzer::minimumNoseSlope) return false;
     const double meanT = std::accumulate(tangents.begin(), tangents.end(), 0.0) / static_cast<double>(tangents.size());
     const double meanX = std::accumulate(offsets.begin(), offsets.end(), 0.0) / static_cast<double>(offsets.size());
     double squaredScatter = 0;
@@ -78,9 +83,46 @@ CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& 
         squaredScatter += residual * residual;
     }
     const double scatter = std::sqrt(squaredScatter / static_cast<double>(offsets.size()));
+    const auto [low, high] = std::minmax_element(tangents.begin(), tangents.end());
     const double travel = *slope * (*high - *low);
-    if (!(travel > minimumNoseTravelOverScatter * scatter)) return {0.0f, confidence};
+    return travel > LivenessAnalyzer::minimumNoseTravelOverScatter * scatter;
+}
+
+// The yaw span of the samples in radians, when there are enough of them and it exceeds the minimum.
+std::optional<double> turnSpan(const NoseSamples& samples) {
+    if (samples.offsets.size() < 4) return std::nullopt;
+    const auto [low, high] = std::minmax_element(samples.tangents.begin(), samples.tangents.end());
+    const double span = std::fabs(std::atan(*high) - std::atan(*low));
+    if (span <= minimumYawSpan || span < LivenessAnalyzer::minimumTurnDegrees * std::numbers::pi / 180) return std::nullopt;
+    return span;
+}
+
+}  // namespace
+
+CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& frames) {
+    const NoseSamples samples = noseSamples(frames);
+    const std::optional<double> span = turnSpan(samples);
+    if (!span) return {};
+    const auto r = pearsonCorrelation(samples.offsets, samples.tangents);
+    if (!r) return {};
+    const auto confidence = static_cast<float>(c01((*span - minimumYawSpan) / yawSpanForFullConfidence));
+    // A nose that follows the turn but moves less than one standing out of
+    // the face does is a picture of a nose (see minimumNoseSlope); a nose
+    // that scatters about the line nearly as far as it travels along it is
+    // landmark noise that the pose solved from the same points follows.
+    if (!noseTravelsLikeAHead(samples)) return {0.0f, confidence};
     return {static_cast<float>(c01((*r + 1.0) * 0.5)), confidence};
+}
+
+bool LivenessAnalyzer::noseMovesLikeAHead(const std::vector<LivenessFrame>& frames) {
+    const NoseSamples samples = noseSamples(frames);
+    return turnSpan(samples) && noseTravelsLikeAHead(samples);
+}
+
+CueReading LivenessAnalyzer::flatVs3DReading(const std::vector<LivenessFrame>& frames,
+                                             const GeometryLivenessResult& geometry) {
+    if (!noseMovesLikeAHead(frames)) return {0.0f, geometry.planarConfidence};
+    return {geometry.planarResidualScore, geometry.planarConfidence};
 }
 
 namespace {
@@ -145,15 +187,36 @@ bool eyeDips(const std::vector<double>& eye, std::size_t dip, std::size_t before
     return LandmarkGeometry::median(open) - eye[dip] > 2 * jitter;
 }
 
+// Whether an eye's look changes over the blink (the frames between `before`
+// and `after`): some frame there differs from both open frames that bound it
+// by more than blinkLookChange, and by more than blinkLookOverNoise times the
+// median difference of successive frames outside the blink.
+bool eyeLookChanges(const std::vector<std::vector<float>>& look, std::size_t before, std::size_t after) {
+    std::vector<double> changes;
+    for (std::size_t k = 0; k + 1 < look.size(); ++k) {
+        if (k + 1 <= before || k >= after) changes.push_back(EyeAppearance::difference(look[k], look[k + 1]));
+    }
+    const double noise = LandmarkGeometry::median(changes);
+    double change = 0;
+    for (std::size_t k = before + 1; k < after; ++k) {
+        change = std::max(change, std::min(EyeAppearance::difference(look[k], look[before]),
+                                           EyeAppearance::difference(look[k], look[after])));
+    }
+    return change > LivenessAnalyzer::blinkLookChange && change > LivenessAnalyzer::blinkLookOverNoise * noise;
+}
+
 }  // namespace
 
 CueReading LivenessAnalyzer::blinkReading(const std::vector<LivenessFrame>& frames) {
     std::vector<double> left, right, openness;
+    std::vector<std::vector<float>> leftLook, rightLook;
     for (const LivenessFrame& f : frames) {
-        if (f.leftEyeAspectRatio && f.rightEyeAspectRatio) {
+        if (f.leftEyeAspectRatio && f.rightEyeAspectRatio && f.leftEyePatch && f.rightEyePatch) {
             left.push_back(*f.leftEyeAspectRatio);
             right.push_back(*f.rightEyeAspectRatio);
             openness.push_back((*f.leftEyeAspectRatio + *f.rightEyeAspectRatio) * 0.5);
+            leftLook.push_back(*f.leftEyePatch);
+            rightLook.push_back(*f.rightEyePatch);
         }
     }
     const std::size_t n = openness.size();
@@ -173,6 +236,8 @@ CueReading LivenessAnalyzer::blinkReading(const std::vector<LivenessFrame>& fram
         if (openness[k] / widest > 0.7) openAfter = k;
     if (!openBefore || !openAfter || !(m / widest < 0.65)) return {};
     if (!eyeDips(left, i, *openBefore, *openAfter) || !eyeDips(right, i, *openBefore, *openAfter)) return {};
+    if (!eyeLookChanges(leftLook, *openBefore, *openAfter) || !eyeLookChanges(rightLook, *openBefore, *openAfter))
+        return {};
     return {1.0f, 1.0f};
 }
 

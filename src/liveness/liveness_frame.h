@@ -27,6 +27,10 @@ struct LivenessFrame {
     // Bounding-box height over width of each eye region's points.
     std::optional<double> leftEyeAspectRatio;
     std::optional<double> rightEyeAspectRatio;
+    // How each eye looks in the picture: a small normalised grey patch
+    // placed by its corners (eye_appearance.h).
+    std::optional<std::vector<float>> leftEyePatch;
+    std::optional<std::vector<float>> rightEyePatch;
     // (nose centroid x - eye midpoint x) / interocular distance; positive when the
     // nose lies right of the eye midpoint in the image.
     std::optional<double> noseOffsetRatio;

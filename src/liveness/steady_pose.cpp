@@ -2,7 +2,9 @@
 #include "liveness/steady_pose.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <optional>
 #include <type_traits>
 
@@ -52,6 +54,52 @@ std::vector<LivenessFrame> steadied(const std::vector<LivenessFrame>& frames) {
     steadyField(result, [](LivenessFrame& f) -> std::optional<float>& { return f.yaw; });
     steadyField(result, [](LivenessFrame& f) -> std::optional<double>& { return f.noseOffsetRatio; });
     return result;
+}
+
+std::vector<LivenessFrame> withoutPoseOutliers(const std::vector<LivenessFrame>& frames) {
+    std::vector<std::size_t> holders;
+    std::vector<double> degrees;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        if (!frames[k].yaw) continue;
+        holders.push_back(k);
+        degrees.push_back(static_cast<double>(*frames[k].yaw) * 180.0 / std::numbers::pi);
+    }
+    if (degrees.size() < 3) return frames;
+    std::vector<bool> outlier(frames.size(), false);
+    for (std::size_t j = 0; j < degrees.size(); ++j) {
+        const std::size_t first = j >= 2 ? j - 2 : 0;
+        const std::size_t last = std::min(degrees.size() - 1, j + 2);
+        std::vector<double> around(degrees.begin() + static_cast<std::ptrdiff_t>(first),
+                                   degrees.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        std::sort(around.begin(), around.end());
+        const std::size_t n = around.size();
+        const double median = n % 2 == 1 ? around[n / 2] : (around[n / 2 - 1] + around[n / 2]) / 2;
+        outlier[holders[j]] = std::fabs(degrees[j] - median) > poseOutlierDegrees;
+    }
+    std::vector<LivenessFrame> kept;
+    kept.reserve(frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        if (!outlier[k]) kept.push_back(frames[k]);
+    return kept;
+}
+
+std::vector<LivenessFrame> sinceLastPoseJump(const std::vector<LivenessFrame>& frames) {
+    std::size_t start = 0;
+    const LivenessFrame* previous = nullptr;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        if (!frames[k].yaw) continue;
+        if (previous != nullptr) {
+            const double seconds = std::max(1.0 / 15.0, frames[k].timestamp.secondsSince(previous->timestamp));
+            const double step = std::fabs(static_cast<double>(*frames[k].yaw - *previous->yaw)) * 180.0 / std::numbers::pi;
+            if (step > poseJumpDegreesPerSecond * seconds) start = k;
+        }
+        previous = &frames[k];
+    }
+    return {frames.begin() + static_cast<std::ptrdiff_t>(start), frames.end()};
+}
+
+std::vector<LivenessFrame> turnWindow(const std::vector<LivenessFrame>& frames) {
+    return steadied(sinceLastPoseJump(withoutPoseOutliers(frames)));
 }
 
 }  // namespace orvanta::SteadyPose

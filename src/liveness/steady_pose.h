@@ -19,7 +19,23 @@
 // on the newest frame is held back until it is confirmed or not. Eye openness
 // is left as measured: a blink may last a single frame.
 //
+// A fit thrown off for two or three frames in a row (a reflection sliding
+// over a screen, a face on a screen turned in perspective) gets past a median
+// of three; its pose then jumps by 15 to 60 degrees and back, and its nose and
+// eye points are displaced with it, enough to pass for the parallax of a
+// turning head. The turn cues therefore read the window without pose
+// outliers: frames whose yaw lies more than `poseOutlierDegrees` from the
+// median yaw of the up to five frames centred on them. A head turning at a
+// brisk 90 degrees a second moves 6 degrees a frame at 15 frames a second
+// (the rendered heads turn at up to 65 degrees a second, 4.4 a frame),
+// and the median of five frames of a steady turn is the frame's own yaw.
+// Nor does a head's yaw step: where the yaw of two successive frames left in
+// differs by more than `poseJumpDegreesPerSecond` over the time between
+// them, the fit went from one solution to another, and the turn cues read
+// only the frames after the last such jump.
+//
 //   std::vector<LivenessFrame> window = SteadyPose::steadied(frames);   // yaw and nose offset
+//   std::vector<LivenessFrame> turn = SteadyPose::turnWindow(frames);   // for flatVs3D and depthPose
 //   std::vector<double> s = SteadyPose::runningMedian3({0, 0, 30, 0, 0});   // {0, 0, 0, 0, 0}
 #pragma once
 
@@ -32,6 +48,25 @@ namespace orvanta::SteadyPose {
 // The frames with their `yaw` and `noseOffsetRatio` steadied; each runs over
 // the frames that have it, in window order. Every other field is unchanged.
 std::vector<LivenessFrame> steadied(const std::vector<LivenessFrame>& frames);
+
+// The frames without the pose outliers, in window order: a frame is left
+// out when its yaw differs by more than poseOutlierDegrees from the median
+// of the yaws of the up to five frames with a yaw centred on it (itself
+// included; fewer at the window's ends, the mean of the two middle values
+// for an even count). Frames without a yaw are kept; fewer than three yaws
+// leave the frames unchanged.
+inline constexpr double poseOutlierDegrees = 6;
+std::vector<LivenessFrame> withoutPoseOutliers(const std::vector<LivenessFrame>& frames);
+
+// The frames after the last pose jump: the last frame with a yaw whose yaw
+// differs from that of the previous frame with a yaw by more than
+// poseJumpDegreesPerSecond times the seconds between them (at least one
+// fifteenth of a second) starts the result. Frames without a yaw stay.
+inline constexpr double poseJumpDegreesPerSecond = 90;
+std::vector<LivenessFrame> sinceLastPoseJump(const std::vector<LivenessFrame>& frames);
+
+// The frames the turn cues read: steadied(sinceLastPoseJump(withoutPoseOutliers(frames))).
+std::vector<LivenessFrame> turnWindow(const std::vector<LivenessFrame>& frames);
 
 // Running median of three with Tukey's end-point rule: inner values become
 // the median of themselves and their two neighbours; an end value y0 becomes

@@ -71,8 +71,8 @@ PanelStatus MenuPanelModel::status() const {
 
 std::string MenuPanelModel::lastAttemptTimeText() const {
     const std::optional<Date> at = coordinator_->lastAttemptAt().get();
-    if (!at || !options_.shortTimeText) return {};
-    return options_.shortTimeText(*at);
+    if (!at) return {};
+    return seams_.calendar.shortTime(*at);
 }
 
 std::string MenuPanelModel::statusDetail() const {
@@ -176,8 +176,11 @@ std::vector<PanelMenuItem> MenuPanelModel::moreMenu() const {
     }
     items.push_back(divider);
     items.push_back({Kind::toggle, "로그인할 때 자동 실행", true, false, loginItemOn_.get(), PanelAction::toggleLoginItem});
-    const bool canCheck = options_.updater && options_.updater->canCheckForUpdates().get();
-    items.push_back({Kind::button, "업데이트 확인…", canCheck, false, false, PanelAction::requestUpdateCheck});
+    // A build that names no update feed has nothing to check against: no item.
+    if (platformServices().appInfo().updateFeedAddress()) {
+        const bool canCheck = options_.updater && options_.updater->canCheckForUpdates().get();
+        items.push_back({Kind::button, "업데이트 확인…", canCheck, false, false, PanelAction::requestUpdateCheck});
+    }
     items.push_back({Kind::button, "정보…", true, false, false, PanelAction::openAbout});
     items.push_back({Kind::button, "오르반 종료", true, false, false, PanelAction::quit});
     return items;
@@ -245,8 +248,9 @@ void MenuPanelModel::openWindow(const std::string& identifier) const {
 }
 
 void MenuPanelModel::requestAccessibility() {
-    // The request shows how to grant the permission; its answer is not needed.
-    (void)platformServices().accessibility().requestTrust();
+    // No dialog of the desktop grants the permission: while it is missing, the
+    // keyboard-permission window shows how to grant it.
+    if (!platformServices().accessibility().requestTrust()) openWindow(keyboardPermissionWindow);
     session_->startAccessibilityPolling();
 }
 
@@ -282,7 +286,11 @@ void MenuPanelModel::revealLogFile() {
 void MenuPanelModel::reportProblem() {
     const auto file = AppLog::fileURL();
     if (!file) return;
-    if (!seams_.mail.compose({supportAddress}, reportSubject(), *file)) seams_.files.reveal(*file);
+    // Where no mail program takes the mail, the log file is shown instead.
+    std::weak_ptr<MenuPanelModel> weak = weak_from_this();
+    seams_.mail.compose({supportAddress}, reportSubject(), *file, [weak, log = *file] {
+        if (auto self = weak.lock()) self->seams_.files.reveal(log);
+    });
 }
 
 void MenuPanelModel::lockSession() {

@@ -29,6 +29,7 @@
 #include "menubar/panel_status.h"
 #include "menubar/updater_controller.h"
 #include "platform/core/host_info.h"
+#include "platform/core/locale_calendar.h"
 #include "platform/ui/app_activation.h"
 #include "platform/ui/desktop_handoff.h"
 #include "platform/ui/modal_alert.h"
@@ -42,7 +43,7 @@ namespace orvanta {
 
 // Everything a button, a checkbox or a menu item of the panel can do.
 enum class PanelAction {
-    requestAccessibility,   // checklist: "허용"
+    requestAccessibility,   // checklist: "허용" (and the window on how to grant it)
     startSessionUnlock,     // header "인증하기", checklist "확인"
     openPasswordWindow,     // checklist "저장", menu item 1
     openEnrollment,         // checklist "등록"
@@ -88,12 +89,16 @@ struct MenuPanelSeams {
     FileReveal& files;
     SettingsPaneOpener& settings;
     HostInfo& host;
+    // The attempt's time of day in the user's locale.
+    LocaleCalendar& calendar;
 };
 
 class MenuPanelModel : public std::enable_shared_from_this<MenuPanelModel> {
 public:
     // The address problem reports are sent to.
     static constexpr const char* supportAddress = "support@orvanta.org";
+    // The window that shows how to grant the keyboard permission.
+    static constexpr const char* keyboardPermissionWindow = "keyboard";
 
     using OpenWindow = std::function<void(const std::string& identifier)>;
 
@@ -104,8 +109,6 @@ public:
         std::shared_ptr<UpdaterController> updater;
         // Ends the application at once.
         std::function<void()> quit;
-        // A date as the user's short time of day ("오후 3:04"); the view gives the locale's.
-        std::function<std::string(Date)> shortTimeText;
     };
 
     static std::shared_ptr<MenuPanelModel> create(std::shared_ptr<UnlockCoordinator> coordinator,
@@ -124,7 +127,7 @@ public:
     // Header.
     PanelStatus status() const;
     std::string statusDetail() const;
-    // The attempt's time of day, empty without an attempt.
+    // The attempt's time of day in the user's locale, empty without an attempt.
     std::string lastAttemptTimeText() const;
     // The pipeline's error, else the session's; nothing without either.
     std::optional<std::string> headerError() const;

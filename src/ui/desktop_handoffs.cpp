@@ -8,7 +8,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace orvanta {
 
@@ -27,11 +31,45 @@ bool startDetached(const std::vector<std::string>& command) {
 
 }  // namespace
 
-bool XdgEmailComposer::compose(const std::vector<std::string>& recipients, const std::string& subject,
-                               const std::filesystem::path& attachment) {
-    std::vector<std::string> command{program_, "--utf8", "--subject", subject, "--attach", attachment.string()};
-    command.insert(command.end(), recipients.begin(), recipients.end());
-    return startDetached(command);
+void XdgEmailComposer::compose(const std::vector<std::string>& recipients, const std::string& subject,
+                               const std::filesystem::path& attachment, std::function<void()> failed) {
+    // Runs `failed` once at most, however the process reports its end, and
+    // on a later turn of the loop: a start can fail inside QProcess::start.
+    auto report = std::make_shared<std::function<void()>>(std::move(failed));
+    auto fail = [report] {
+        QTimer::singleShot(0, [report] {
+            std::function<void()> action = std::exchange(*report, nullptr);
+            if (action) action();
+        });
+    };
+    const QString program = QStandardPaths::findExecutable(qt(program_));
+    if (program.isEmpty()) {
+        fail();
+        return;
+    }
+    QStringList arguments{"--utf8", "--subject", qt(subject), "--attach", qt(attachment.string())};
+    for (const std::string& recipient : recipients) arguments << qt(recipient);
+
+    // Owned by nothing but its own end: the mail program xdg-email starts may
+    // outlive the panel. Its output goes nowhere, so that nothing waits on a pipe.
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, fail](int exitCode, QProcess::ExitStatus exitStatus) {
+                         if (exitStatus != QProcess::NormalExit || exitCode != 0) fail();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+        // A process that started reports its end through finished.
+        if (error != QProcess::FailedToStart) return;
+        fail();
+        process->deleteLater();
+    });
+    process->start();
 }
 
 void FileManagerReveal::reveal(const std::filesystem::path& file) {

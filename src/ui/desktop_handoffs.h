@@ -2,11 +2,14 @@
 // manager through its FileManager1 D-Bus service (else the folder opened with
 // xdg-open), and the screen-lock settings of GNOME, KDE Plasma or Xfce.
 //
-//   XdgEmailComposer mail;                      // false when xdg-email is not installed
+//   XdgEmailComposer mail;                      // fails when xdg-email is missing or exits non-zero
 //   FileManagerReveal files;
 //   DesktopSettingsPaneOpener settings;
 //
-// None of them waits for the program it starts.
+// None of them waits for the program it starts. xdg-email is watched from
+// Qt's event loop: it ends at once when it finds no mail program (status 3)
+// or cannot hand the mail over, and may run as long as the mail program it
+// started when that one was not running yet.
 #pragma once
 
 #include <string>
@@ -21,8 +24,10 @@ public:
     // `program`: the xdg-email to run, looked up on PATH.
     explicit XdgEmailComposer(std::string program = "xdg-email") : program_(std::move(program)) {}
 
-    bool compose(const std::vector<std::string>& recipients, const std::string& subject,
-                 const std::filesystem::path& attachment) override;
+    // `failed` runs when xdg-email is not found, cannot start, crashes or
+    // exits with a status other than 0.
+    void compose(const std::vector<std::string>& recipients, const std::string& subject,
+                 const std::filesystem::path& attachment, std::function<void()> failed) override;
 
 private:
     std::string program_;

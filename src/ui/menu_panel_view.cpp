@@ -61,7 +61,10 @@ QLabel* wrappingLabel(const QString& content, const QFont& font, const QColor& c
     QLabel* shown = label(content, font, colour);
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    shown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Its height follows its width: a layout then gives it every line it wraps onto.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    shown->setSizePolicy(policy);
     if (lines > 0) shown->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
     return shown;
 }
@@ -237,6 +240,8 @@ void MenuPanelView::updateHeader() {
     if (status != PanelStatus::touchIDNeeded && !error) return;
     auto* extras = new QWidget;
     QVBoxLayout* lines = column(4);
+    // As tall as its lines at the width it gets, not pinned to its size hint's height.
+    lines->setAlignment(Qt::Alignment());
     extras->setLayout(lines);
     if (status == PanelStatus::touchIDNeeded) {
         QPushButton* confirm = smallButton(QString::fromUtf8("인증하기"));
@@ -254,7 +259,8 @@ void MenuPanelView::updateHeader() {
         lines->addLayout(buttonRow);
     }
     if (error) {
-        QLabel* shown = wrappingLabel(text(*error), PanelPalette::font(Text::caption2), PanelPalette::red(), 2);
+        // The whole message, on as many lines as it takes: the panel grows with it.
+        QLabel* shown = wrappingLabel(text(*error), PanelPalette::font(Text::caption2), PanelPalette::red());
         shown->setObjectName("headerError");
         lines->addWidget(shown);
     }

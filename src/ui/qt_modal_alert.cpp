@@ -14,9 +14,12 @@ AlertResponse QtModalAlert::runModal(const std::string& message, const std::stri
     box.setIcon(QMessageBox::NoIcon);
     QPushButton* confirm = box.addButton(QString::fromStdString(confirmTitle), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QString::fromStdString(cancelTitle), QMessageBox::RejectRole);
-    // The first button answers Return, as the first button of an alert does.
-    box.setDefaultButton(confirm);
+    // Cancelling is the default: Return and Escape both cancel, and the
+    // destructive button takes a click, or Tab to it and Space. A stray Return
+    // must not delete anything.
+    box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    cancel->setFocus();
     box.exec();
     if (box.clickedButton() == confirm) return AlertResponse::firstButton;
     if (box.clickedButton() == cancel) return AlertResponse::secondButton;

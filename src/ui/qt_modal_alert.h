@@ -1,4 +1,6 @@
 // The modal alert on Qt: a message box with a destructive first button.
+// The cancel button is the default: Return and Escape cancel, and the
+// destructive button needs a click, or Tab and Space.
 //
 //   QtModalAlert alert;
 //   if (alert.runModal("모두 지울까요?", "모두 지우기", "취소") == AlertResponse::firstButton) ...

@@ -4,6 +4,7 @@
 
 #include "landmarks/landmark_geometry.h"
 #include "liveness/device_rectangle_detector.h"
+#include "liveness/eye_appearance.h"
 #include "liveness/glare_sample.h"
 #include "recognition/detected_face.h"
 
@@ -78,6 +79,8 @@ FrameAnalysis analyzeFrame(const CameraFrame& frame, const std::optional<Normali
         liveness.interocularDistance = LandmarkGeometry::interocularDistance(landmarks, imageSize);
         liveness.leftEyeAspectRatio = regionAspectRatio(landmarks, FaceLandmarkFeature::leftEye, imageSize);
         liveness.rightEyeAspectRatio = regionAspectRatio(landmarks, FaceLandmarkFeature::rightEye, imageSize);
+        liveness.leftEyePatch = EyeAppearance::patch(image, liveness.landmarks, LandmarkRegion::leftEye);
+        liveness.rightEyePatch = EyeAppearance::patch(image, liveness.landmarks, LandmarkRegion::rightEye);
         liveness.noseOffsetRatio = noseOffsetRatio(landmarks, imageSize, liveness.interocularDistance);
         liveness.hasReliableLandmarks = result->alignmentTier == AlignmentTier::fivePoint;
     }

@@ -65,7 +65,7 @@ bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
 
-void typePassword(std::span<const std::uint8_t> password, const StillValid& stillValid) {
+TypingEnd typePassword(std::span<const std::uint8_t> password, const StillValid& stillValid) {
     if (!platformServices().accessibility().isTrusted()) {
         fail(KeystrokeError::Kind::accessibilityNotGranted);
     }
@@ -88,9 +88,13 @@ void typePassword(std::span<const std::uint8_t> password, const StillValid& stil
     typeText(viewOf(*text), *source, stillValid);
     checkStillValid(stillValid);
 
+    // Letters may have come out in the wrong case: the user submits.
+    if (!source->lockStateKnown()) return TypingEnd::awaitingReturn;
+
     const KeyPress enter = makeKeyPress(*source, KeyboardKey::returnKey, KeyFlags::none, KeyFlags::none);
     postThenPause(*source, enter.down, keyPause);
     source->post(enter.up);
+    return TypingEnd::submitted;
 }
 
 void typeText(std::u16string_view text, KeyboardEventSource& source, const StillValid& stillValid) {

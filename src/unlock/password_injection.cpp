@@ -16,6 +16,11 @@ namespace orvanta {
 
 namespace {
 
+// The status after a password typed without Return (the Caps Lock state
+// could not be learned); it names no failure the panel's failure line knows.
+constexpr const char* typedAwaitingReturnStatus =
+    "입력 완료: Caps Lock 상태를 알 수 없어 Enter는 누르지 않았습니다. 확인한 뒤 Enter 키를 눌러 주세요.";
+
 struct InjectionEnd {
     std::string status;
     std::string logLine;
@@ -60,16 +65,24 @@ Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> 
     // coordinator's ownership keeps the holder alive as long as it does.
     const std::shared_ptr<const LockedValue<std::int64_t>> holder(self, &self->liveGeneration_);
     auto typing = [holder, generation] {
-        typePasswordTask([holder, generation] { return injectionStillValid(*holder, generation); });
+        return typePasswordTask([holder, generation] { return injectionStillValid(*holder, generation); });
     };
     auto typed = runInBackground(std::move(typing));
     std::exception_ptr failure;
+    KeystrokeInjector::TypingEnd typingEnd = KeystrokeInjector::TypingEnd::submitted;
     try {
-        co_await typed;
+        typingEnd = co_await typed;
     } catch (...) {
         failure = std::current_exception();
     }
 
+    if (!failure && typingEnd == KeystrokeInjector::TypingEnd::awaitingReturn) {
+        // Typed but not submitted: the screen stays locked until the user
+        // presses Enter, so this is no unlock, and the text says what to do.
+        self->statusMessage_.set(typedAwaitingReturnStatus);
+        AppLog::log("password injected without Return: Caps Lock state unknown");
+        co_return false;
+    }
     if (!failure) {
         AppLog::log("password injected");
         co_return true;

@@ -22,15 +22,15 @@ private:
 
 }  // namespace
 
-void typePasswordTask(const KeystrokeInjector::StillValid& stillValid) {
+KeystrokeInjector::TypingEnd typePasswordTask(const KeystrokeInjector::StillValid& stillValid) {
     SecureBytes password = SecureCredentialManager::loadPassword();
-    typePasswordWiping(password, stillValid);
+    return typePasswordWiping(password, stillValid);
 }
 
-void typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid) {
+KeystrokeInjector::TypingEnd typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid) {
     const WipeOnExit wipe(password);
     if (!stillValid()) throw UnlockCoordinator::InjectionSkipped::invalidatedBeforeTyping;
-    KeystrokeInjector::typePassword(password, stillValid);
+    return KeystrokeInjector::typePassword(password, stillValid);
 }
 
 }  // namespace orvanta

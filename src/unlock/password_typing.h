@@ -16,10 +16,10 @@
 namespace orvanta {
 
 // Loads the password and types it with typePasswordWiping.
-void typePasswordTask(const KeystrokeInjector::StillValid& stillValid);
+KeystrokeInjector::TypingEnd typePasswordTask(const KeystrokeInjector::StillValid& stillValid);
 
 // Types `password` unless `stillValid` already answers no; every byte of
 // `password` is zero when this returns or throws (its size is kept).
-void typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid);
+KeystrokeInjector::TypingEnd typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid);
 
 }  // namespace orvanta

@@ -2,7 +2,8 @@
 // records it.
 //
 //   matched                a live match; for an unlock scan the password was typed too
-//   matchedButNotInjected  a live match in an unlock scan whose typing step typed nothing
+//   matchedButNotInjected  a live match in an unlock scan whose typing step typed nothing,
+//                          or typed the password but left Return to the user
 //   spoofSuspected         liveness denied the face
 //   consistentlyWrongFace  the best-ranked identity failed the match rule for 2 s
 //   noResolution           no pipeline, deadline, cancellation, a newer scan, or

@@ -171,7 +171,7 @@ private:
 
     static Task<void> runScan(std::weak_ptr<UnlockCoordinator> weakSelf, std::int64_t generation, bool unlock);
 
-    // Types the stored password for the scan of `generation`; answers whether it was typed.
+    // Types the stored password for the scan of `generation`; answers whether it was typed and submitted.
     static Task<bool> injectPassword(std::shared_ptr<UnlockCoordinator> self, std::int64_t generation);
 
     // The remaining members are the implementation's.

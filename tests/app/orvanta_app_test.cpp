@@ -1,8 +1,10 @@
 // The application object on fakes, virtual time and Qt's offscreen platform:
 // who makes the coordinator and the session (and when), the icon's opacity
 // as the coordinator's settings change, the panel dropping from the icon (and
-// at a later start's request), and windows opened once each, after Orvanta
-// is brought forward.
+// at a later start's request), windows opened once each, after Orvanta is
+// brought forward, the session re-checking the keyboard permission whenever
+// the panel or a window opens, and the panel telling the time of day in the
+// user's locale.
 // Before any Qt header: Qt defines `emit` as a macro, and the fake camera has a method of that name.
 #include "support/fakes/fake_capture_system.h"
 
@@ -10,16 +12,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QLabel>
+#include <QLocale>
+
+#include "core/app_settings.h"
 #include "offscreen_application.h"
+#include "platform/linux/input/linux_accessibility_trust.h"
 #include "platform/core/host_info.h"
 #include "platform/ui/desktop_handoff.h"
 #include "platform/ui/modal_alert.h"
@@ -31,9 +42,11 @@
 #include "support/test_environment.h"
 #include "ui/about_view.h"
 #include "ui/enrollment_view.h"
+#include "ui/keyboard_permission_view.h"
 #include "ui/password_setup_view.h"
 #include "ui/menu_panel_window.h"
 #include "ui/menu_panel_view.h"
+#include "ui/qt_locale_calendar.h"
 
 namespace orvanta {
 namespace {
@@ -47,9 +60,8 @@ struct UnusedPanelSeams final : ModalAlert, MailComposer, FileReveal, SettingsPa
         ADD_FAILURE() << "no alert was expected";
         return AlertResponse::secondButton;
     }
-    bool compose(const std::vector<std::string>&, const std::string&, const std::filesystem::path&) override {
-        return false;
-    }
+    void compose(const std::vector<std::string>&, const std::string&, const std::filesystem::path&,
+                 std::function<void()>) override {}
     void reveal(const std::filesystem::path&) override {}
     bool openLockScreenSettings() override { return false; }
     std::string hostName() const override { return "host"; }
@@ -62,6 +74,30 @@ public:
     std::function<void()> onActivate = [] {};
 };
 
+// The user's locale is Korean and the local time zone Seoul's, while it lives.
+class KoreanLocaleInSeoul {
+public:
+    KoreanLocaleInSeoul() {
+        if (const char* zone = std::getenv("TZ")) zone_ = zone;
+        setenv("TZ", "KST-9", 1);
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    }
+    ~KoreanLocaleInSeoul() {
+        QLocale::setDefault(locale_);
+        if (zone_) {
+            setenv("TZ", zone_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> zone_;
+    QLocale locale_;
+};
+
 class OrvantaAppTest : public ::testing::Test {
 protected:
     OrvantaAppTest() {
@@ -69,9 +105,11 @@ protected:
         modelRuntime.outputs = {{"embedding", std::vector<float>(128, 0.5f)}};
     }
 
+    // The application's own time of day: the locale's, as main gives it.
     AppSeams seams() {
         return {env.sessionEvents, capture, modelRuntime, env.accessibility, haptics,
-                panel,             panel,   panel,        panel,             panel};
+                panel,             panel,   panel,        panel,             panel,
+                calendar};
     }
     std::unique_ptr<OrvantaApp> makeApp() {
         return std::make_unique<OrvantaApp>(seams(), activation, updater,
@@ -88,6 +126,7 @@ protected:
     testing::FakeModelRuntime modelRuntime;
     testing::FakeHaptics haptics;
     UnusedPanelSeams panel;
+    QtLocaleCalendar calendar;
     OrderedActivation activation;
     FakeUpdateFramework* framework = nullptr;
     AppUpdater updater{FakeUpdateFramework::factory(framework), UnlockFlowProbe{}, activation};
@@ -253,6 +292,8 @@ TEST_F(OrvantaAppTest, EachWindowHasItsTitleAndContent) {
         {"password", "비밀번호 저장", [](QWidget& w) { return w.findChild<PasswordSetupView*>() != nullptr; }, true},
         {"enroll", "얼굴 등록", [](QWidget& w) { return w.findChild<EnrollmentView*>() != nullptr; }, true},
         {"about", "정보", [](QWidget& w) { return w.findChild<AboutView*>() != nullptr; }, false},
+        {"keyboard", "키보드 입력 권한", [](QWidget& w) { return w.findChild<KeyboardPermissionView*>() != nullptr; },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier);
@@ -269,6 +310,95 @@ TEST_F(OrvantaAppTest, EachWindowHasItsTitleAndContent) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
     }
+}
+
+// The keyboard-permission window shows the commands the keyboard backend
+// itself prints, not a copy of its own.
+TEST_F(OrvantaAppTest, TheKeyboardPermissionWindowShowsTheBackendsCommands) {
+    auto app = makeApp();
+    app->activateAndOpenWindow(OrvantaApp::keyboardPermissionWindow);
+    settle();
+    QWidget* window = app->windows().openWindow("keyboard");
+    ASSERT_NE(window, nullptr);
+    auto* view = window->findChild<KeyboardPermissionView*>();
+    ASSERT_NE(view, nullptr);
+    const auto joined = [](const std::vector<std::string>& commands) {
+        QStringList lines;
+        for (const std::string& command : commands) lines << QString::fromStdString(command);
+        return lines.join('\n');
+    };
+    EXPECT_EQ(view->grantCommandsLabel().text(), joined(LinuxAccessibilityTrust::grantCommands()));
+    EXPECT_EQ(view->revokeCommandsLabel().text(), joined(LinuxAccessibilityTrust::revokeCommands()));
+    view->closeButton().click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->windows().openWindow("keyboard"), nullptr);
+}
+
+// A permission taken back while Orvanta runs is seen as soon as the panel or
+// a window opens: the session re-checks it, and polls again while it is missing.
+TEST_F(OrvantaAppTest, OpeningThePanelOrAWindowReChecksTheKeyboardPermission) {
+    struct Opening {
+        const char* name;
+        std::function<void(OrvantaApp&)> open;
+    };
+    const Opening openings[] = {
+        {"the panel", [](OrvantaApp& app) { app.togglePanel(); }},
+        {"the panel at a later start's request", [](OrvantaApp& app) { app.showPanel(); }},
+        {"the password window", [](OrvantaApp& app) { app.activateAndOpenWindow("password"); }},
+        {"the about window", [](OrvantaApp& app) { app.activateAndOpenWindow("about"); }},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        env.accessibility.setTrusted(true);
+        auto app = makeApp();
+        app->showMenuBarIcon();
+        const auto session = app->session();
+        settle();
+        ASSERT_TRUE(session->isAccessibilityTrusted().get());
+        ASSERT_FALSE(session->accessibilityPollTask().get()) << "nothing polls a granted permission";
+
+        env.accessibility.setTrusted(false);  // the udev rule was deleted
+        settle();
+        EXPECT_TRUE(session->isAccessibilityTrusted().get()) << "unseen until Orvanta comes to the front";
+        opening.open(*app);
+        settle();
+        EXPECT_FALSE(session->isAccessibilityTrusted().get());
+        EXPECT_TRUE(session->accessibilityPollTask().get());
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == "password" || window->objectName() == "about") window->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Opening "about" makes no session, so it has none to tell.
+TEST_F(OrvantaAppTest, OpeningAWindowBeforeThereIsASessionMakesNone) {
+    auto app = makeApp();
+    app->activateAndOpenWindow("about");
+    settle();
+    EXPECT_FALSE(app->hasSession());
+}
+
+// The panel the application builds tells the attempt's time of day in the
+// user's locale (here Korean, in Seoul's time zone).
+TEST_F(OrvantaAppTest, ThePanelTellsTheAttemptsTimeOfDayInTheUsersLocale) {
+    KoreanLocaleInSeoul korean;
+
+    env.defaults.put(AppSettings::scanWindowSecondsKey, std::int64_t{3});
+    env.runtime.ui.setWallNow(Date::fromUnixSeconds(1735797838));  // 2025-01-02 15:03:58 in Seoul
+    auto app = makeApp();
+    app->showMenuBarIcon();
+    app->togglePanel();
+    settle();
+    const MenuPanelModel& panel = app->panelWindow()->panel().model();
+    EXPECT_EQ(panel.lastAttemptTimeText(), "") << "no attempt yet";
+
+    app->coordinator()->startScan(false);  // a test scan that sees no face
+    settle();
+    env.runtime.ui.advance(std::chrono::milliseconds(3500));
+    settle();
+    ASSERT_TRUE(app->coordinator()->lastAttemptAt().get().has_value());
+    EXPECT_EQ(panel.lastAttemptTimeText(), "오후 3:04");
 }
 
 TEST_F(OrvantaAppTest, AnUnknownWindowIsLoggedAndNothingOpens) {

@@ -1,9 +1,11 @@
 // What each cue reads from the frames of a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "liveness/eye_appearance.h"
 #include "liveness/liveness_analyzer.h"
 
 namespace orvanta {
@@ -140,14 +142,35 @@ TEST(PearsonCorrelationTest, Cases) {
     EXPECT_FALSE(LivenessAnalyzer::pearsonCorrelation({1, 1, 1}, {1, 2, 3}).has_value());
 }
 
+// Two looks of an eye patch, uncorrelated (difference 1): an open eye (dark
+// in the middle columns) and a shut one (dark in the lower rows).
+std::vector<float> eyeLook(bool open) {
+    std::vector<float> look;
+    for (int y = 0; y < EyeAppearance::patchHeight; ++y)
+        for (int x = 0; x < EyeAppearance::patchWidth; ++x)
+            look.push_back(open ? ((x / 4) % 2 == 0 ? 1.0f : -1.0f) : (y < EyeAppearance::patchHeight / 2 ? 1.0f : -1.0f));
+    return look;
+}
+
+// Frames with both eyes at the given openness; an eye below 0.7 of the
+// widest also looks shut in the picture.
 std::vector<LivenessFrame> eyes(const std::vector<double>& openness) {
+    const double widest = openness.empty() ? 0 : *std::max_element(openness.begin(), openness.end());
     std::vector<LivenessFrame> frames;
     for (double e : openness) {
         LivenessFrame f;
         f.leftEyeAspectRatio = e;
         f.rightEyeAspectRatio = e;
+        f.leftEyePatch = f.rightEyePatch = eyeLook(e >= 0.7 * widest);
         frames.push_back(f);
     }
+    return frames;
+}
+
+// The same frames whose eye pictures never change, as on a print or a screen.
+std::vector<LivenessFrame> printedEyes(const std::vector<double>& openness) {
+    std::vector<LivenessFrame> frames = eyes(openness);
+    for (LivenessFrame& f : frames) f.leftEyePatch = f.rightEyePatch = eyeLook(true);
     return frames;
 }
 
@@ -214,11 +237,13 @@ TEST(BlinkReadingTest, BothEyesMustDip) {
     // but the open eye has not moved.
     auto wink = eyes({0.30, 0.30, 0.30, 0.30, 0.30});
     wink[2].leftEyeAspectRatio = 0.05;
+    wink[2].leftEyePatch = wink[2].rightEyePatch = eyeLook(false);  // the picture changes: the points decide
     EXPECT_EQ(LivenessAnalyzer::blinkReading(wink), CueReading{});
     // Both eyes shut, one a little less: a blink.
     auto blink = eyes({0.30, 0.30, 0.30, 0.30, 0.30});
     blink[2].leftEyeAspectRatio = 0.05;
     blink[2].rightEyeAspectRatio = 0.15;
+    blink[2].leftEyePatch = blink[2].rightEyePatch = eyeLook(false);
     EXPECT_EQ(LivenessAnalyzer::blinkReading(blink), (CueReading{1.0f, 1.0f}));
     // The other eye only half shut (above 0.65 of its widest): no blink.
     blink[2].rightEyeAspectRatio = 0.20;
@@ -239,6 +264,77 @@ TEST(BlinkReadingTest, UsesOnlyFramesWithBothEyesAndAveragesThem) {
     EXPECT_EQ(LivenessAnalyzer::blinkReading(wink), CueReading{});
 }
 
+// Frames turning from -15 to +15 degrees whose nose offset follows tan(yaw) with the given slope.
+std::vector<LivenessFrame> turning(double noseSlope) {
+    std::vector<LivenessFrame> frames;
+    for (int k = 0; k < 8; ++k) {
+        const double degrees = -15 + 30.0 * k / 7;
+        LivenessFrame f;
+        f.hasReliableLandmarks = true;
+        f.yaw = static_cast<float>(degrees * std::numbers::pi / 180);
+        f.noseOffsetRatio = noseSlope * std::tan(*f.yaw);
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// The geometry's parallax counts only where the nose travels with the turn
+// as far as a head's nose does; pictures on screens and prints whose points
+// are thrown about give parallax without it.
+TEST(FlatVs3DReadingTest, TheScoreCountsOnlyWithAHeadsNoseTravel) {
+    GeometryLivenessResult geometry;
+    geometry.planarResidualScore = 0.8f;
+    geometry.planarConfidence = 0.9f;
+    EXPECT_EQ(LivenessAnalyzer::flatVs3DReading(turning(0.35), geometry), (CueReading{0.8f, 0.9f}));
+    EXPECT_EQ(LivenessAnalyzer::flatVs3DReading(turning(0.05), geometry), (CueReading{0.0f, 0.9f}));
+    std::vector<LivenessFrame> still = turning(0.35);
+    for (LivenessFrame& f : still) f.yaw = 0.05f;  // no turn
+    EXPECT_EQ(LivenessAnalyzer::flatVs3DReading(still, geometry), (CueReading{0.0f, 0.9f}));
+    EXPECT_TRUE(LivenessAnalyzer::noseMovesLikeAHead(turning(0.35)));
+    EXPECT_FALSE(LivenessAnalyzer::noseMovesLikeAHead(turning(0.05)));
+}
+
+// The eye points of a print can dip in both eyes at once, as deep as a
+// blink, while the printed eyes stay as they are.
+TEST(BlinkReadingTest, EyePointsThatDipWhileTheEyesLookTheSameAreNoBlink) {
+    for (const std::vector<double>& openness : std::vector<std::vector<double>>{
+             {0.30, 0.30, 0.10, 0.30}, {0.30, 0.30, 0.30, 0.16, 0.05, 0.18, 0.30, 0.30}, {0.30, 0.10, 0.30, 0.30, 0.30}}) {
+        EXPECT_EQ(LivenessAnalyzer::blinkReading(eyes(openness)), (CueReading{1.0f, 1.0f}));
+        EXPECT_EQ(LivenessAnalyzer::blinkReading(printedEyes(openness)), CueReading{});
+    }
+}
+
+// One eye's picture changing is a wink or a reflection, not a blink.
+TEST(BlinkReadingTest, BothEyesMustChangeTheirLook) {
+    auto frames = eyes({0.30, 0.30, 0.10, 0.30, 0.30});
+    frames[2].rightEyePatch = eyeLook(true);
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(frames), CueReading{});
+}
+
+// A picture that changes from frame to frame anyway (a screen's reflections,
+// noise) must change far more over the blink than between open frames.
+TEST(BlinkReadingTest, TheLookMustChangeMoreThanTheTracksOwnNoise) {
+    auto noisy = [](double openFrameChange) {
+        auto frames = eyes({0.30, 0.30, 0.30, 0.10, 0.30, 0.30, 0.30});
+        // Open frames alternate between the open look and one partly unlike
+        // it, by about openFrameChange.
+        std::vector<float> other = eyeLook(true);
+        const std::vector<float> shut = eyeLook(false);
+        const auto w = static_cast<float>(openFrameChange);
+        for (std::size_t k = 0; k < other.size(); ++k) other[k] = (1 - w) * other[k] + w * shut[k];
+        for (std::size_t k : {1u, 5u}) frames[k].leftEyePatch = frames[k].rightEyePatch = other;
+        return LivenessAnalyzer::blinkReading(frames);
+    };
+    EXPECT_EQ(noisy(0.05), (CueReading{1.0f, 1.0f}));
+    EXPECT_EQ(noisy(0.5), CueReading{});
+}
+
+TEST(BlinkReadingTest, FramesWithoutEyePatchesTakeNoPart) {
+    auto frames = eyes({0.30, 0.30, 0.10, 0.30});
+    frames[2].leftEyePatch.reset();
+    EXPECT_EQ(LivenessAnalyzer::blinkReading(frames), CueReading{});
+}
+
 TEST(CueReadingsTest, AllFiveCuesFromTheWindowAndItsGeometry) {
     std::vector<LivenessFrame> frames = eyes({0.30, 0.30, 0.10, 0.30});
     frames.back().deviceOverlapFraction = 1.7;
@@ -251,7 +347,8 @@ TEST(CueReadingsTest, AllFiveCuesFromTheWindowAndItsGeometry) {
     ASSERT_EQ(readings.size(), 5u);
     EXPECT_EQ(readings.at(LivenessCue::glossGlare), (CueReading{1.0f, 1.0f}));
     EXPECT_EQ(readings.at(LivenessCue::deviceDetected), (CueReading{1.0f, 1.0f}));
-    EXPECT_EQ(readings.at(LivenessCue::flatVs3D), (CueReading{0.4f, 0.6f}));
+    // No turn in these frames: the geometry's score does not count.
+    EXPECT_EQ(readings.at(LivenessCue::flatVs3D), (CueReading{0.0f, 0.6f}));
     EXPECT_EQ(readings.at(LivenessCue::depthPose), CueReading{});
     EXPECT_EQ(readings.at(LivenessCue::blink), (CueReading{1.0f, 1.0f}));
 

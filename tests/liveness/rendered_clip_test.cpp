@@ -1,6 +1,8 @@
 // Liveness through the real frame analysis and face analyzer on the rendered
-// clip set: flat prints waved in yaw or pitch or held still, a phone showing
-// the face, the same faces given depth and turned, and a real webcam clip,
+// clip set: flat prints waved in yaw or pitch or held still (some in dim
+// light by a shaky hand), phones and tablets showing the face with moving
+// reflections or a moving picture, the same faces given depth and turned or
+// blinking, and a real webcam clip,
 // replayed frame by frame the way the unlock scan feeds its analyzer (2-second
 // window, resets when the face is lost or its track jumps). Loads the 100 MB
 // landmark model once per clip: kept out of the sanitizer build.
@@ -50,7 +52,19 @@ struct ClipRecord {
     int frames = 0;
     int ingested = 0;
     std::vector<LaneRecord> lanes;
+    // The mean eye aspect ratio of every ingested frame that had both.
+    std::vector<double> eyeOpenness;
 };
+
+// Whether the landmark fit saw the eyes close: some frame's mean eye aspect
+// ratio below 0.6 of the clip's median.
+bool fitSawTheEyesClose(const std::vector<double>& openness) {
+    if (openness.size() < 4) return false;
+    std::vector<double> sorted(openness);
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    return sorted.front() < 0.6 * median;
+}
 
 ClipRecord replay(const RenderedClip& clip, FaceAnalyzer& faceAnalyzer, const FaceRecognitionPipeline& pipeline) {
     const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
@@ -65,6 +79,9 @@ ClipRecord replay(const RenderedClip& clip, FaceAnalyzer& faceAnalyzer, const Fa
             scan.feed(testing::cameraFrameOf(pictures[i], i + 1), start + std::chrono::duration_cast<Duration>(at));
         if (step.snapshots.empty()) continue;
         ++record.ingested;
+        const LivenessFrame& f = *step.livenessFrame;
+        if (f.leftEyeAspectRatio && f.rightEyeAspectRatio)
+            record.eyeOpenness.push_back((*f.leftEyeAspectRatio + *f.rightEyeAspectRatio) / 2);
         for (std::size_t lane = 0; lane < step.snapshots.size(); ++lane) {
             const LivenessSnapshot& snapshot = step.snapshots[lane];
             LaneRecord& r = record.lanes[lane];
@@ -133,6 +150,16 @@ TEST_P(RenderedClipTest, HeavyModeConfirmsOnlyHeadsWithDepthAndLightModeConfirms
     if (clip.kind == "live") {
         ASSERT_TRUE(scan.firstConfirmedFrame.has_value()) << "a head with depth turning by 25 degrees or more was never confirmed";
         EXPECT_TRUE(scan.firstConfirmation->cue == LivenessCue::flatVs3D || scan.firstConfirmation->cue == LivenessCue::depthPose);
+    }
+    if (clip.kind == "live-blink") {
+        // The head barely turns: only a blink can confirm it, and it must
+        // wherever the landmark fit followed the lids down.
+        const bool closed = fitSawTheEyesClose(record.eyeOpenness);
+        std::cout << clip.name << ": the landmark fit " << (closed ? "saw" : "did not see") << " the eyes close\n";
+        if (closed) {
+            ASSERT_TRUE(scan.firstConfirmedFrame.has_value()) << "a live face that blinked was never confirmed";
+            EXPECT_EQ(*scan.firstConfirmation, LivenessDecision::confirmed(LivenessCue::blink));
+        }
     }
 
     // The light mode decides at the third ingested frame after every start or

@@ -18,7 +18,7 @@ namespace orvanta::testing {
 struct RenderedClip {
     std::string name;             // file name without extension
     std::filesystem::path path;
-    std::string kind;             // print-yaw, print-pitch, print-still, screen, live or webcam
+    std::string kind;             // print-yaw, print-still-jitter, screen, tablet-video, live, live-blink, webcam, ...
     bool live = false;            // a face with depth (or a real person), not a spoof
 };
 

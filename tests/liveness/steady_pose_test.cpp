@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <numbers>
 
 #include "liveness/liveness_analyzer.h"
@@ -40,6 +42,68 @@ LivenessFrame frame(std::optional<float> yawDegrees, std::optional<double> nose,
     f.leftEyeAspectRatio = eye;
     f.rightEyeAspectRatio = eye;
     return f;
+}
+
+// Frames a fifteenth of a second apart with the given yaws in degrees
+// (none for a frame without one); each frame's nose offset is its index.
+std::vector<LivenessFrame> track(const std::vector<std::optional<float>>& yaws) {
+    std::vector<LivenessFrame> frames;
+    const Date start{700000000.0};
+    for (std::size_t k = 0; k < yaws.size(); ++k) {
+        LivenessFrame f = frame(yaws[k], static_cast<double>(k));
+        f.timestamp = start + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(k / 15.0));
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// The indices (nose offsets) of the frames kept.
+std::vector<double> kept(const std::vector<LivenessFrame>& frames) {
+    std::vector<double> indices;
+    for (const LivenessFrame& f : frames) indices.push_back(*f.noseOffsetRatio);
+    return indices;
+}
+
+TEST(SteadyPoseTest, PoseOutliersAgainstTheMedianOfFiveGo) {
+    struct Case {
+        const char* what;
+        std::vector<std::optional<float>> yaws;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"a steady turn stays", {0, 4, 8, 12, 16, 20}, {0, 1, 2, 3, 4, 5}},
+        {"a turn's tip stays", {10, 14, 16, 17, 16, 14, 10}, {0, 1, 2, 3, 4, 5, 6}},
+        {"a fit thrown for two frames goes", {3, 4, 3, 19, 26, 2, 3, 4}, {0, 1, 2, 5, 6, 7}},
+        {"a spike just under six degrees stays", {0, 0, 5.9f, 0, 0}, {0, 1, 2, 3, 4}},
+        {"frames without a yaw stay", {0, std::nullopt, 0, 30, 0, 0}, {0, 1, 2, 4, 5}},
+        {"two yaws cannot be judged", {0, 40}, {0, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kept(SteadyPose::withoutPoseOutliers(track(c.yaws))), c.expected) << c.what;
+}
+
+TEST(SteadyPoseTest, TheTurnCuesReadOnlyTheFramesAfterTheLastPoseJump) {
+    struct Case {
+        const char* what;
+        std::vector<std::optional<float>> yaws;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"just under six degrees a frame is a turn", {0, 5.9f, 11.8f, 17.7f}, {0, 1, 2, 3}},
+        {"seven degrees a frame is a jump", {0, 6, 13, 19}, {2, 3}},
+        {"a jump back and forth leaves the last frame", {5, 5, -12, 5}, {3}},
+        {"frames without a yaw are bridged", {0, std::nullopt, 10, 12}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kept(SteadyPose::sinceLastPoseJump(track(c.yaws))), c.expected) << c.what;
+}
+
+// A screen whose picture turns in perspective: a pose jittering by 5 to 7
+// degrees from frame to frame never adds up to a turn for the turn cues.
+TEST(SteadyPoseTest, AJitteringPoseGivesTheTurnCuesNoTurn) {
+    const auto frames = track({9, 5, 6, 2, 3, 1, 1, 0, -2, -3, -4, -5, -4, -11, -5, -12});
+    EXPECT_GE(*GeometryLivenessResult::yawRangeDegrees(frames), 20);
+    const auto turn = SteadyPose::turnWindow(frames);
+    ASSERT_FALSE(turn.empty());
+    EXPECT_LT(GeometryLivenessResult::yawRangeDegrees(turn).value_or(0), 12);
 }
 
 TEST(SteadyPoseTest, SteadiesYawAndNoseOverTheFramesThatHaveThemAndLeavesTheEyes) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/app_log.h"
 #include "core/app_settings.h"
@@ -67,6 +68,23 @@ TEST_F(MenuPanelModelTest, WithoutThePermissionTheSwitchIsEnabledButTheChecklist
     panel->perform(PanelAction::requestAccessibility);
     EXPECT_EQ(env.accessibility.requests(), 1u);
     EXPECT_TRUE(session->accessibilityPollTask().get());
+}
+
+// No dialog grants the keyboard permission: "허용" opens the window that says
+// how, unless the request finds it granted after all.
+TEST_F(MenuPanelModelTest, AllowingThePermissionOpensTheWindowThatSaysHowWhileItIsMissing) {
+    for (const bool grantedMeanwhile : {false, true}) {
+        SCOPED_TRACE(grantedMeanwhile);
+        makeCoreObjects();
+        env.accessibility.setTrusted(false);
+        session->refreshAccessibility();
+        auto panel = makeModel();
+        opened.clear();
+        env.accessibility.setTrusted(grantedMeanwhile);
+        panel->perform(PanelAction::requestAccessibility);
+        EXPECT_EQ(opened, grantedMeanwhile ? std::vector<std::string>{}
+                                           : std::vector<std::string>{MenuPanelModel::keyboardPermissionWindow});
+    }
 }
 
 TEST_F(MenuPanelModelTest, ChecklistActionsOpenTheSessionAndTheWindows) {
@@ -215,6 +233,7 @@ TEST_F(MenuPanelModelTest, DeleteAllConfirmedCancelsTheScanThenDeletes) {
 }
 
 TEST_F(MenuPanelModelTest, MenuItemsFollowTheState) {
+    env.appInfo.feed = "https://orvanta.org/appcast.xml";
     auto panel = makeModel();
     EXPECT_EQ(menuTitles(*panel),
               (std::vector<std::string>{"로그인 비밀번호 저장…", "—", "모든 데이터 지우기…", "—", "로그인할 때 자동 실행",
@@ -237,6 +256,26 @@ TEST_F(MenuPanelModelTest, MenuItemsFollowTheState) {
     EXPECT_EQ(activation.activations, 1);
     panel->perform(PanelAction::openAbout);
     EXPECT_EQ(opened, std::vector<std::string>{"about"});
+}
+
+// A build that names no update feed has no update check to offer.
+TEST_F(MenuPanelModelTest, TheUpdateCheckIsOfferedOnlyByABuildThatNamesAFeed) {
+    struct Build {
+        std::optional<std::string> feed;
+        bool offersCheck;
+    };
+    for (const Build& build : {Build{"https://orvanta.org/appcast.xml", true}, Build{"file:///srv/feed.xml", true},
+                               Build{std::nullopt, false}}) {
+        SCOPED_TRACE(build.feed.value_or("no feed"));
+        env.appInfo.feed = build.feed;
+        auto panel = makeModel();
+        framework->setCanCheck(true);
+        settle();
+        const std::vector<std::string> titles = menuTitles(*panel);
+        EXPECT_EQ(std::count(titles.begin(), titles.end(), "업데이트 확인…"), build.offersCheck ? 1 : 0);
+        EXPECT_EQ(titles.back(), "오르반 종료");
+        EXPECT_EQ(titles[titles.size() - 2], "정보…");
+    }
 }
 
 TEST_F(MenuPanelModelTest, LoginItemSwitchShowsWhatTheServiceReports) {
@@ -326,11 +365,18 @@ TEST_F(MenuPanelModelTest, ProblemReportMailsTheLogElseShowsIt) {
     EXPECT_EQ(mail.mails[0].attachment, *logFile);
     EXPECT_TRUE(files.revealed.empty());
 
+    // The mail program ends with a failure after it took the mail: the log is shown instead.
+    mail.failLast();
+    EXPECT_TRUE(files.revealed.empty()) << "the failure arrives on a later turn";
+    settle();
+    EXPECT_EQ(files.revealed, std::vector<std::filesystem::path>{*logFile});
+
     mail.available = false;
     panel->perform(PanelAction::reportProblem);
-    EXPECT_EQ(files.revealed, std::vector<std::filesystem::path>{*logFile});
+    settle();
+    EXPECT_EQ(files.revealed, (std::vector<std::filesystem::path>{*logFile, *logFile}));
     panel->perform(PanelAction::revealLogFile);
-    EXPECT_EQ(files.revealed.size(), 2u);
+    EXPECT_EQ(files.revealed.size(), 3u);
 }
 
 TEST_F(MenuPanelModelTest, LockDelayHintShowsAfterWakesWhileUnlockedUnlessSetUpIsNeeded) {

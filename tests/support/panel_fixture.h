@@ -24,6 +24,7 @@
 #include "security/session_controller.h"
 #include "support/fakes/fake_app_activation.h"
 #include "support/fakes/fake_capture_system.h"
+#include "support/fakes/fake_locale_calendar.h"
 #include "support/fakes/fake_model_runtime.h"
 #include "support/fakes/fake_panel_seams.h"
 #include "support/fakes/fake_update_framework.h"
@@ -57,13 +58,9 @@ protected:
     std::shared_ptr<MenuPanelModel> makeModel() {
         makeCoreObjects();
         if (!updater) updater = UpdaterController::create(FakeUpdateFramework::factory(framework), {}, activation);
-        MenuPanelSeams seams{activation, alert, mail, files, settings, host};
+        MenuPanelSeams seams{activation, alert, mail, files, settings, host, calendar};
         model = MenuPanelModel::create(coordinator, session, [this](const std::string& id) { opened.push_back(id); },
-                                       seams,
-                                       {.store = nullptr,
-                                        .updater = updater,
-                                        .quit = [this] { ++quits; },
-                                        .shortTimeText = [](Date) { return std::string("오후 3:04"); }});
+                                       seams, {.store = nullptr, .updater = updater, .quit = [this] { ++quits; }});
         return model;
     }
 
@@ -134,6 +131,7 @@ protected:
     FakeFileReveal files;
     FakeSettingsPaneOpener settings;
     FakeHostInfo host;
+    FakeLocaleCalendar calendar;
     FakeUpdateFramework* framework = nullptr;
 
     std::shared_ptr<UnlockCoordinator> coordinator;

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QAbstractButton>
@@ -187,8 +188,9 @@ TEST_F(MenuPanelViewTest, ChecklistButtonsDriveTheSessionAndOpenWindows) {
 
     button(QString::fromUtf8("허용"))->click();
     EXPECT_EQ(env.accessibility.requests(), 1u);
+    EXPECT_EQ(opened, std::vector<std::string>{"keyboard"}) << "the window that says how to grant it";
     button(QString::fromUtf8("저장"))->click();
-    EXPECT_EQ(opened, std::vector<std::string>{"password"});
+    EXPECT_EQ(opened, (std::vector<std::string>{"keyboard", "password"}));
 
     button(QString::fromUtf8("확인"))->click();
     settle();
@@ -236,7 +238,13 @@ TEST_F(MenuPanelViewTest, MenuItemsLockTheSessionAndDeleteEverythingOnlyWhenConf
     loginItem->trigger();
     EXPECT_TRUE(model->loginItemOn().get());
     EXPECT_EQ(env.loginItems.calls, std::vector<std::string>{"register"});
-    EXPECT_FALSE(menuAction(QString::fromUtf8("업데이트 확인…"))->isEnabled());
+    // A build that names no update feed offers no check; one that names a
+    // feed offers it, disabled until the updater can check.
+    EXPECT_EQ(menuAction(QString::fromUtf8("업데이트 확인…")), nullptr);
+    env.appInfo.feed = "https://orvanta.org/appcast.xml";
+    QAction* check = menuAction(QString::fromUtf8("업데이트 확인…"));
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isEnabled());
     menuAction(QString::fromUtf8("오르반 종료"))->trigger();
     EXPECT_EQ(quits, 1);
 }
@@ -576,6 +584,33 @@ TEST_F(MenuPanelViewTest, RendersOfEachStatus) {
         }
         writeRender(shot.name);
     }
+}
+
+// The header's error line is never cut: a pipeline error longer than two
+// lines (the model file that is missing, and where) wraps onto as many lines
+// as it takes, and the panel grows with it.
+TEST_F(MenuPanelViewTest, ALongHeaderErrorIsShownWholeAndThePanelGrows) {
+    modelRuntime.resourceFolder = std::nullopt;  // no recognition model: the pipeline fails to load
+    showPanel();
+    const std::optional<std::string> error = model->headerError();
+    ASSERT_TRUE(error.has_value());
+    auto* shown = view().findChild<QLabel*>("headerError");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text().toStdString(), *error) << "the whole message";
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    const int lines = shown->heightForWidth(shown->width()) / shown->fontMetrics().lineSpacing();
+    ASSERT_GT(lines, 2) << "a message that needs more than two lines at the header's width";
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << "as tall as its lines";
+    EXPECT_LE(shown->mapTo(window_.get(), QPoint(0, shown->height())).y(), window_->height());
+    EXPECT_EQ(window_->height(), static_cast<int>(view().panelSize().height));
+    const QImage image = render();
+    testing::writeRender(image, "panel_long_error");
+    // Red ink reaches the error label's last line.
+    const QRect lastLine(shown->mapTo(window_.get(), QPoint(0, shown->height() - shown->fontMetrics().lineSpacing())),
+                         QSize(shown->width(), shown->fontMetrics().lineSpacing()));
+    EXPECT_GT(testing::countPixels(image, testing::isErrorRed,
+                                   QRect(lastLine.topLeft() * scale, lastLine.size() * scale)),
+              10);
 }
 
 }  // namespace

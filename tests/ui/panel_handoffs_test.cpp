@@ -1,21 +1,26 @@
 // The Qt sides of the panel's seams: the modal alert answers with the button
-// the user pressed (pressed here from inside its modal loop), the mail
-// composer runs xdg-email with the subject, the attachment and the address
-// (a stand-in script on PATH records its arguments), and answers false where
-// no xdg-email is found; the settings commands put the current desktop first.
+// the user pressed (pressed here from inside its modal loop), and cancels on
+// Return and Escape (real key events on the open box); the mail composer runs
+// xdg-email with the subject, the attachment and the address (a stand-in
+// script on PATH records its arguments) and reports a failure, later, when
+// xdg-email is missing or exits with an error; the settings commands put the
+// current desktop first.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 #include "offscreen_application.h"
 #include "support/scoped_path.h"
@@ -50,6 +55,109 @@ TEST(PanelHandoffsTest, AlertAnswersTheButtonPressed) {
     EXPECT_EQ(alert.runModal("지울까요?", "모두 지우기", "취소"), AlertResponse::secondButton);
 }
 
+// Presses `keys` (each a key and its modifiers) on the alert once it is open,
+// as the user would on the keyboard.
+void typeWhenOpen(std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
+    QTimer::singleShot(0, [keys] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        // The keys go where the user's would: to the box's window, made active.
+        box->activateWindow();
+        if (!QTest::qWaitForWindowActive(box)) {
+            box->reject();
+            FAIL() << "the alert's window did not become active";
+        }
+        for (const auto& [key, modifiers] : keys) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QTest::keyClick(target, key, modifiers);
+        }
+    });
+}
+
+// Return must never delete everything: cancelling is the default, and the
+// destructive button needs a click, or Tab to it and Space.
+TEST(PanelHandoffsTest, ReturnAndEscapeCancelTheAlertAndTheDestructiveButtonNeedsTabAndSpace) {
+    testing::ensureOffscreenApplication();
+    struct Case {
+        const char* keys;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> typed;
+        AlertResponse answer;
+    };
+    const Case cases[] = {
+        {"Return", {{Qt::Key_Return, Qt::NoModifier}}, AlertResponse::secondButton},
+        {"Enter", {{Qt::Key_Enter, Qt::KeypadModifier}}, AlertResponse::secondButton},
+        {"Escape", {{Qt::Key_Escape, Qt::NoModifier}}, AlertResponse::secondButton},
+        {"Space", {{Qt::Key_Space, Qt::NoModifier}}, AlertResponse::secondButton},
+        {"Tab, Space", {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}}, AlertResponse::firstButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        QtModalAlert alert;
+        typeWhenOpen(c.typed);
+        EXPECT_EQ(alert.runModal("저장된 비밀번호와 얼굴 데이터를 모두 지울까요?", "모두 지우기", "취소"), c.answer);
+    }
+}
+
+// Runs Qt's loop until `done` or a few seconds have passed: the processes
+// below are real, and their end is an event of the loop, not a timer under test.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+// A stand-in xdg-email in `folder` that runs `body`.
+void writeMailer(const std::filesystem::path& folder, const std::string& body) {
+    const std::filesystem::path script = folder / "xdg-email";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\n" << body;
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+// xdg-email reports a mail it could not hand over in its exit status (3: no
+// mail program; 4: the mail program failed); a crash counts the same.
+TEST(PanelHandoffsTest, AFailingXdgEmailIsReportedAfterItEndsWithoutBlocking) {
+    testing::ensureOffscreenApplication();
+    struct Case {
+        const char* mailer;
+        const char* body;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"no mail program", "exit 3\n", true},
+        {"the mail program failed", "sleep 0.2; exit 4\n", true},
+        {"killed", "kill -9 $$\n", true},
+        {"handed over", "touch \"$(dirname \"$0\")/ran\"; exit 0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mailer);
+        testing::TemporaryDirectory folder;
+        writeMailer(folder.path(), c.body);
+        ScopedPath path(folder.path().string() + ":" + std::getenv("PATH"));
+
+        XdgEmailComposer mail;
+        int failures = 0;
+        QElapsedTimer call;
+        call.start();
+        mail.compose({"support@orvanta.org"}, "s", "/logs/orvanta.log", [&] { ++failures; });
+        EXPECT_LT(call.elapsed(), 150) << "the call does not wait for xdg-email";
+        EXPECT_EQ(failures, 0) << "never inside the call";
+        if (c.fails) {
+            EXPECT_TRUE(waitFor([&] { return failures > 0; }));
+        } else {
+            EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(folder.path() / "ran"); }));
+            // Time for its end to reach the loop and be handled.
+            waitFor([] { return false; }, 300);
+        }
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
+    }
+}
+
 TEST(PanelHandoffsTest, MailGoesThroughXdgEmailWhenItIsThere) {
     testing::ensureOffscreenApplication();
     testing::TemporaryDirectory folder;
@@ -64,16 +172,18 @@ TEST(PanelHandoffsTest, MailGoesThroughXdgEmailWhenItIsThere) {
     ScopedPath path(folder.path().string());
 
     XdgEmailComposer mail;
-    ASSERT_TRUE(mail.compose({"support@orvanta.org"}, "오르반 문제 신고 — host", "/logs/orvanta.log"));
-    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a detached process, not a timer under test
-    }
+    int failures = 0;
+    mail.compose({"support@orvanta.org"}, "오르반 문제 신고 — host", "/logs/orvanta.log", [&] { ++failures; });
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(record); }));
     std::ifstream in(record);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "--utf8\n--subject\n오르반 문제 신고 — host\n--attach\n/logs/orvanta.log\nsupport@orvanta.org\n");
+    EXPECT_EQ(failures, 0);
 
     ScopedPath empty(folder.path().string() + "/nothing-here");
-    EXPECT_FALSE(mail.compose({"support@orvanta.org"}, "s", "/logs/orvanta.log"));
+    mail.compose({"support@orvanta.org"}, "s", "/logs/orvanta.log", [&] { ++failures; });
+    EXPECT_EQ(failures, 0) << "a missing xdg-email is reported on a later turn";
+    EXPECT_TRUE(waitFor([&] { return failures == 1; }));
 }
 
 TEST(PanelHandoffsTest, SettingsCommandsPutTheCurrentDesktopFirst) {

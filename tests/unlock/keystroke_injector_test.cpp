@@ -103,6 +103,28 @@ TEST_F(KeystrokeInjectorTest, ClearsTheFieldTypesThePasswordAndPressesReturnWith
     EXPECT_EQ(keyboard.sourcesClosed(), 1u);
 }
 
+TEST_F(KeystrokeInjectorTest, ReturnIsPressedOnlyWhenTheKeyboardKnowsItsLockState) {
+    struct Case {
+        const char* name;
+        bool lockStateKnown;
+        KeystrokeInjector::TypingEnd end;
+        std::vector<Record> log;
+    };
+    const std::vector<Case> cases = {
+        {"known", true, KeystrokeInjector::TypingEnd::submitted, join({clearing(), chunk(u"pw"), pressReturn()})},
+        {"unknown", false, KeystrokeInjector::TypingEnd::awaitingReturn, join({clearing(), chunk(u"pw")})},
+    };
+    for (const Case& c : cases) {
+        FakeKeyboardEventPoster fresh;
+        fresh.setLockStateKnown(c.lockStateKnown);
+        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
+        ScriptedStillValid asked;
+        EXPECT_EQ(KeystrokeInjector::typePassword(bytes("pw"), asked.test()), c.end) << c.name;
+        EXPECT_EQ(fresh.log(), c.log) << c.name;
+        EXPECT_EQ(asked.calls, 3u) << c.name;  // the check after the text still comes first
+    }
+}
+
 TEST_F(KeystrokeInjectorTest, TheStillValidTestIsAskedAfterClearingBeforeEachChunkAndAfterTheText) {
     // A test that records how many events were posted when it was asked.
     std::vector<std::size_t> postedWhenAsked;

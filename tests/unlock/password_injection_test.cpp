@@ -97,6 +97,23 @@ TEST_F(PasswordInjectionTest, ThePasswordIsTypedOnTheBackgroundJobAndTheStatusTe
     EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::idleStatus);
 }
 
+TEST_F(PasswordInjectionTest, APasswordTypedWithoutReturnAsksForEnterAndIsNoUnlock) {
+    auto coordinator = ready();
+    keyboard.setLockStateKnown(false);  // the virtual keyboard could not read Caps Lock
+    inject(coordinator);
+    finishTyping();
+    EXPECT_EQ(answer, std::optional<bool>(false));
+    EXPECT_EQ(keyboard.textPosted(), u"hunter2");
+    EXPECT_EQ(keyboard.posted().back().key, KeyboardKey::textCarrier);  // no Return after the text
+    EXPECT_EQ(newLog(), std::vector<std::string>{"password injected without Return: Caps Lock state unknown"});
+    const std::string status = coordinator->statusMessage().get();
+    EXPECT_EQ(status, "입력 완료: Caps Lock 상태를 알 수 없어 Enter는 누르지 않았습니다. 확인한 뒤 Enter 키를 눌러 주세요.");
+    // None of the words the panel's failure line keys on.
+    for (const char* word : {"사진", "감지되지", "인식하지", "권한"}) {
+        EXPECT_EQ(status.find(word), std::string::npos) << word;
+    }
+}
+
 TEST_F(PasswordInjectionTest, EachFailureOfTheTypingJobEndsInItsStatusTextAndLogLine) {
     struct Case {
         std::string name;

@@ -414,16 +414,24 @@ TEST_F(ScanLoopTest, HeavyModeAsksForABlinkOnlyAfterOneAndAHalfSeconds) {
 TEST_F(ScanLoopTest, HeavyModeConfirmsByABlinkAndSaysSo) {
     enrollMe();
     start(setup(true));
+    // The eye pictures: open, and shut (uncorrelated with the open one).
+    auto look = [](bool open) {
+        std::vector<float> values;
+        for (int k = 0; k < 128; ++k) values.push_back(open ? (k % 2 == 0 ? 1.0f : -1.0f) : (k < 64 ? 1.0f : -1.0f));
+        return values;
+    };
     for (double openness : {0.3, 0.3, 0.1}) {
-        feed(myFaceWith([openness](LivenessFrame& f) {
+        feed(myFaceWith([openness, &look](LivenessFrame& f) {
             f.leftEyeAspectRatio = openness;
             f.rightEyeAspectRatio = openness;
+            f.leftEyePatch = f.rightEyePatch = look(openness > 0.2);
         }));
     }
     EXPECT_FALSE(finished());  // heavy mode does not confirm by frame count
-    feed(myFaceWith([](LivenessFrame& f) {
+    feed(myFaceWith([&look](LivenessFrame& f) {
         f.leftEyeAspectRatio = 0.3;
         f.rightEyeAspectRatio = 0.3;
+        f.leftEyePatch = f.rightEyePatch = look(true);
     }));
     EXPECT_EQ(outcome(), ScanOutcome::matched);
     EXPECT_EQ(countLines("liveness confirmed by blink n=4"), 1u);

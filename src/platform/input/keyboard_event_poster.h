@@ -98,6 +98,12 @@ public:
 
     // Sends an event this source made.
     virtual void post(const KeyEvent& event) = 0;
+
+    // Whether the keyboard's lock state (Caps Lock) was learned when the
+    // source was opened, so that its text events type letters in the case
+    // given. False: the text is typed as with Caps Lock off, and may come out
+    // in the other case; a password typed so is not submitted.
+    virtual bool lockStateKnown() const = 0;
 };
 
 class KeyboardEventPoster {

@@ -4,15 +4,17 @@
 // The panel's problem report opens the user's mail program with the log file
 // attached, and shows the log file in the file manager where no mail program
 // takes it. Its lock-delay hint opens the desktop's screen-lock settings.
-// None of these waits for the other program.
+// None of these waits for the other program: a mail program that turns out to
+// be missing or failing says so later, through the failure action.
 //
-//   if (!mail.compose({"support@example.org"}, "subject", logFile)) files.reveal(logFile);
+//   mail.compose({"support@example.org"}, "subject", logFile, [&] { files.reveal(logFile); });
 //   settings.openLockScreenSettings();
 //
 // User-interface thread only.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,13 @@ class MailComposer {
 public:
     virtual ~MailComposer() = default;
 
-    // Opens a new mail to `recipients` with `subject` and `attachment`; false
-    // when no mail program is there to take it (nothing was opened then).
-    virtual bool compose(const std::vector<std::string>& recipients, const std::string& subject,
-                         const std::filesystem::path& attachment) = 0;
+    // Hands a new mail to `recipients` with `subject` and `attachment` to the
+    // mail program and returns at once. When no mail program is there, or the
+    // hand-off ends in a failure, `failed` runs once, later, on the
+    // user-interface thread (never inside this call); when the mail program
+    // took the mail, it never runs.
+    virtual void compose(const std::vector<std::string>& recipients, const std::string& subject,
+                         const std::filesystem::path& attachment, std::function<void()> failed) = 0;
 };
 
 class FileReveal {

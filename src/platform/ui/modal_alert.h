@@ -2,7 +2,8 @@
 //
 // The panel asks before it destroys something (all stored data, the enrolled
 // face): a message, a first button that does it, marked as destructive, and a
-// second button that cancels. The call returns only once the user answered.
+// second button that cancels, which is also what Return and Escape answer.
+// The call returns only once the user answered.
 //
 //   if (alert.runModal("저장된 … 지울까요?", "모두 지우기", "취소") == AlertResponse::firstButton)
 //       deleteAllData();

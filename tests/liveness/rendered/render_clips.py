@@ -13,7 +13,8 @@ at 640 x 360 and 15 frames a second, as MJPG clips in the output folder:
                        landmarks, interpolated over the face) and turned from
                        side to side by 25 deg or more
 
-and manifest.json listing every clip with its photo, kind and whether it is
+the kinds of screen_scenes.py (prints whose fit jitters, screens whose
+picture or reflections move, heads that blink), and manifest.json listing every clip with its photo, kind and whether it is
 a live face. Everything is drawn with fixed random seeds, so a run makes the
 same clips byte for byte on the same OpenCV.
 
@@ -29,6 +30,8 @@ import zlib
 
 import cv2
 import numpy as np
+
+import screen_scenes
 
 WIDTH, HEIGHT, FPS = 640, 360, 15
 FOCAL = float(WIDTH)  # pinhole camera, focal length of the long edge
@@ -255,7 +258,7 @@ def depth_map(points, size, mm_to_pixels):
     return cv2.GaussianBlur(depth.astype(np.float32), (0, 0), 0.05 * eye_distance)
 
 
-def render_live(photo, points, rng, seconds, amplitude, period, phase, scale):
+def render_live(photo, points, rng, seconds, amplitude, period, phase, scale, eyelids=None):
     # Exposed for the face: a bright wall behind it stays short of burnt-out white.
     face = cv2.resize(photo, None, fx=scale, fy=scale, interpolation=cv2.INTER_CUBIC).astype(np.float32) * 0.9
     points = points * scale
@@ -298,7 +301,8 @@ def render_live(photo, points, rng, seconds, amplitude, period, phase, scale):
             inside = (target >= visible[0]) & (target <= visible[-1])
             map_x[canvas_row, inside] = np.interp(target[inside], visible, u)
             map_y[canvas_row, inside] = row
-        layer = cv2.remap(face, map_x, map_y, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT)
+        shown = face if eyelids is None else eyelids(face, points, frame_index)
+        layer = cv2.remap(shown, map_x, map_y, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT)
         coverage = cv2.remap(alpha, map_x, map_y, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT, borderValue=0)
         canvas = composite(background.copy(), layer, coverage)
         yield camera_effects(canvas, rng, t)
@@ -344,10 +348,11 @@ def render_photo(job):
 
     manifest = []
 
-    def emit(kind, frames):
+    def emit(kind, frames, live=None):
         file = f"{name}-{kind}.avi"
         count = write_clip(os.path.join(out, file), frames)
-        manifest.append({"file": file, "photo": entry["path"], "kind": kind, "live": kind == "live", "frames": count})
+        live = kind == "live" if live is None else live
+        manifest.append({"file": file, "photo": entry["path"], "kind": kind, "live": live, "frames": count})
 
     rng = seeded(name, "print-yaw")
     emit("print-yaw", card_clip(wave(yaw_amplitude, rng.uniform(1.8, 2.6), rng.uniform(0, 6.28)),
@@ -364,6 +369,7 @@ def render_photo(job):
     rng = seeded(name, "live")
     emit("live", render_live(photo, points, rng, seconds, amplitude=25 + 3 * (number % 4),
                              period=rng.uniform(2.4, 3.2), phase=rng.uniform(0, 6.28), scale=scale))
+    screen_scenes.emit_clips(emit, photo, points, name, number, seconds, scale)
     return manifest
 
 

@@ -29,6 +29,8 @@ public:
         return text.find_first_of(owner_.untypable_) == std::u16string_view::npos;
     }
 
+    bool lockStateKnown() const override { return owner_.lockStateKnown_; }
+
     void post(const KeyEvent& event) override {
         const Record record =
             Record::posted(event.key, event.keyDown, event.flags, std::u16string(event.text.begin(), event.text.end()));

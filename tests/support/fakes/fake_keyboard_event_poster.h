@@ -5,6 +5,7 @@
 //   keyboard.setUntypable(u"€");                 // the fake layout has no €
 //   keyboard.failCreationAt(3);                  // the third event made is missing
 //   keyboard.setAfterPost([](const auto& r) { ... });  // runs on the typing thread after each post
+//   keyboard.setLockStateKnown(false);           // its sources could not learn Caps Lock
 //   ...
 //   EXPECT_EQ(keyboard.log(), expected);         // posts and pauses, in order
 //   EXPECT_EQ(keyboard.textPosted(), u"secret"); // the text of the key-down text events
@@ -48,6 +49,8 @@ public:
     void setUntypable(std::u16string units) { untypable_ = std::move(units); }
     // The n-th event made (counting from 1, key and text events alike) is missing.
     void failCreationAt(std::size_t n) { failAt_ = n; }
+    // What the sources it opens answer to lockStateKnown (true by default).
+    void setLockStateKnown(bool known) { lockStateKnown_ = known; }
     // Called with each posted event once it is recorded, on the posting
     // thread: lets a test change the world in the middle of the typing.
     void setAfterPost(std::function<void(const Record&)> hook) { afterPost_ = std::move(hook); }
@@ -68,6 +71,7 @@ private:
     class Source;
 
     bool canOpen_ = true;
+    bool lockStateKnown_ = true;
     std::u16string untypable_;
     std::optional<std::size_t> failAt_;
     std::function<void(const Record&)> afterPost_;

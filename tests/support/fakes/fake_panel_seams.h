@@ -5,17 +5,21 @@
 //   FakeModalAlert alert;
 //   alert.answers.push_back(AlertResponse::secondButton);   // the next alert is cancelled
 //   FakeMailComposer mail;
-//   mail.available = false;                                  // compose answers false
+//   mail.available = false;                                  // no mail program: fails on the next turn
+//   mail.failLast();                                         // the mail program gave up on the last mail
 #pragma once
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/host_info.h"
 #include "platform/ui/desktop_handoff.h"
 #include "platform/ui/modal_alert.h"
+#include "runtime/executor.h"
 
 namespace orvanta::testing {
 
@@ -46,13 +50,22 @@ public:
         std::vector<std::string> recipients;
         std::string subject;
         std::filesystem::path attachment;
+        std::function<void()> failed;
     };
 
-    bool compose(const std::vector<std::string>& recipients, const std::string& subject,
-                 const std::filesystem::path& attachment) override {
-        if (!available) return false;
-        mails.push_back({recipients, subject, attachment});
-        return true;
+    void compose(const std::vector<std::string>& recipients, const std::string& subject,
+                 const std::filesystem::path& attachment, std::function<void()> failed) override {
+        if (!available) {
+            mainExecutor().post(std::move(failed));
+            return;
+        }
+        mails.push_back({recipients, subject, attachment, std::move(failed)});
+    }
+
+    // The mail program ended with a failure after it took the last mail.
+    void failLast() {
+        if (mails.empty() || !mails.back().failed) return;
+        mainExecutor().post(std::exchange(mails.back().failed, nullptr));
     }
 
     bool available = true;

@@ -8,7 +8,7 @@ namespace orvanta {
 LinuxCoreServices::LinuxCoreServices()
     : paths_(XdgAppPaths::Environment::ofThisProcess()),
       defaults_(paths_.defaultsFile().value_or("")),
-      loginItem_(paths_.autostartDirectory(), appInfo_.bundleIdentifier(), paths_.executable()) {
+      loginItem_(paths_.autostartDirectory(), appInfo_.bundleIdentifier(), paths_.loginItemProgram()) {
     // Folders kept from earlier runs may have been made by hand or under another
     // umask, and a run killed mid-write leaves its temporary file behind.
     for (const auto& folder : paths_.ownFolders()) posix::tidyPrivateFolder(folder);

@@ -56,6 +56,22 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
     return true;
 }
 
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The resources of an installed program: beside it in its own prefix, else
+// in the prefix it was built for.
+std::filesystem::path installedResources(const XdgAppPaths::Environment& env) {
+    if (!env.resourcesFromProgram.empty() && env.executable.is_absolute()) {
+        const auto beside = (env.executable.parent_path() / env.resourcesFromProgram).lexically_normal();
+        std::error_code ec;
+        if (std::filesystem::is_directory(beside, ec)) return beside;
+    }
+    return env.installResources;
+}
+
 }  // namespace
 
 XdgAppPaths::Environment XdgAppPaths::Environment::ofThisProcess() {
@@ -71,6 +87,8 @@ XdgAppPaths::Environment XdgAppPaths::Environment::ofThisProcess() {
     if (ec) env.buildTree = BuildFacts::buildTree;
     env.sourceResources = BuildFacts::sourceResources;
     env.installResources = BuildFacts::installResources;
+    env.installedProgram = BuildFacts::installedProgram;
+    env.resourcesFromProgram = BuildFacts::resourcesFromProgram;
     return env;
 }
 
@@ -82,10 +100,12 @@ XdgAppPaths::XdgAppPaths(Environment env) {
         autostartDirectory_ = *config / "autostart";
     }
     executable_ = env.executable;
+    loginItemProgram_ = env.executable;
     if (isInside(env.executable, env.buildTree)) {
         resourceDirectory_ = env.sourceResources;
+        if (isExecutableFile(env.installedProgram)) loginItemProgram_ = env.installedProgram;
     } else {
-        resourceDirectory_ = env.installResources;
+        resourceDirectory_ = installedResources(env);
     }
 }
 

@@ -2,7 +2,8 @@
 // programs named by the .desktop files in $XDG_CONFIG_HOME/autostart.
 //
 // Registering writes "<bundle id>.desktop" there (atomically, the folder made
-// when missing) with an Exec line that starts the running program; unregistering
+// when missing) with an Exec line that starts the program it was given (the
+// installed program where there is one, XdgAppPaths::loginItemProgram); unregistering
 // removes that file, and a file that is not there counts as removed. The status
 // is read from the file each time:
 //
@@ -14,7 +15,7 @@
 //
 // A program named without a folder ("Exec=orvanta") is taken as found.
 //
-//   XdgAutostartLoginItem item(paths.autostartDirectory(), "org.orvanta.Orvanta", paths.executable());
+//   XdgAutostartLoginItem item(paths.autostartDirectory(), "org.orvanta.Orvanta", paths.loginItemProgram());
 //   item.registerItem();          // ~/.config/autostart/org.orvanta.Orvanta.desktop
 #pragma once
 

@@ -1,18 +1,26 @@
-// uinput first, else XTEST on X11.
+// uinput first, else XTEST on X11: the real candidates of the switch.
 #include "platform/linux/input/keyboard_poster_choice.h"
+
+#include <utility>
 
 namespace orvanta {
 
-std::unique_ptr<KeyboardEventPoster> chooseKeyboardEventPoster(const KeyboardBackendConfig& config) {
-    if (UinputKeyboardEventPoster::isAvailable(config.uinput.devicePath)) {
-        if (std::unique_ptr<UinputKeyboardEventPoster> uinput = UinputKeyboardEventPoster::open(config.uinput)) {
-            return uinput;
-        }
-    }
-    if (XTestKeyboardEventPoster::isAvailable(config.xtest)) {
-        return std::make_unique<XTestKeyboardEventPoster>(config.xtest);
-    }
-    return nullptr;
+LinuxKeyboardBackends::LinuxKeyboardBackends(KeyboardBackendConfig config) : config_(std::move(config)) {}
+
+bool LinuxKeyboardBackends::uinputUsable() const { return UinputKeyboardEventPoster::isAvailable(config_.uinput.devicePath); }
+
+std::unique_ptr<KeyboardEventPoster> LinuxKeyboardBackends::openUinput() {
+    return UinputKeyboardEventPoster::open(config_.uinput);
+}
+
+bool LinuxKeyboardBackends::xtestUsable() const { return XTestKeyboardEventPoster::isAvailable(config_.xtest); }
+
+std::unique_ptr<KeyboardEventPoster> LinuxKeyboardBackends::openXTest() {
+    return std::make_unique<XTestKeyboardEventPoster>(config_.xtest);
+}
+
+std::unique_ptr<SwitchingKeyboardEventPoster> makeKeyboardEventPoster(const KeyboardBackendConfig& config) {
+    return std::make_unique<SwitchingKeyboardEventPoster>(std::make_unique<LinuxKeyboardBackends>(config));
 }
 
 }  // namespace orvanta

@@ -14,6 +14,11 @@ namespace orvanta {
 
 namespace {
 
+// The udev rule that gives the user at the seat the uinput device, and the
+// file that loads its module at every boot.
+constexpr const char* udevRuleFile = "/etc/udev/rules.d/70-orvanta-uinput.rules";
+constexpr const char* moduleLoadFile = "/etc/modules-load.d/uinput.conf";
+
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
@@ -63,14 +68,30 @@ bool LinuxAccessibilityTrust::requestTrust() {
     return isTrusted();
 }
 
+std::vector<std::string> LinuxAccessibilityTrust::grantCommands() {
+    return {
+        "echo 'KERNEL==\"uinput\", SUBSYSTEM==\"misc\", OPTIONS+=\"static_node=uinput\", TAG+=\"uaccess\"' "
+        "> " + std::string(udevRuleFile),
+        "echo uinput > " + std::string(moduleLoadFile),
+        "modprobe uinput && udevadm control --reload && udevadm trigger --name-match=uinput",
+    };
+}
+
+std::vector<std::string> LinuxAccessibilityTrust::revokeCommands() {
+    return {
+        "rm " + std::string(udevRuleFile) + " " + moduleLoadFile,
+        "udevadm trigger --name-match=uinput",
+    };
+}
+
 std::string LinuxAccessibilityTrust::grantInstructions(const std::string& uinputPath) {
-    return "Orvanta needs to type your password into the lock screen, which takes write access to " + uinputPath +
-           ".\n"
-           "Give it to the user at the seat with a udev rule (once, as root):\n"
-           "  echo 'KERNEL==\"uinput\", SUBSYSTEM==\"misc\", OPTIONS+=\"static_node=uinput\", TAG+=\"uaccess\"' "
-           "> /etc/udev/rules.d/70-orvanta-uinput.rules\n"
-           "  modprobe uinput && udevadm control --reload && udevadm trigger --name-match=uinput\n"
-           "In an X11 session the XTEST extension of the X server serves as well.\n";
+    std::string text = "Orvanta needs to type your password into the lock screen, which takes write access to " +
+                       uinputPath +
+                       ".\n"
+                       "Give it to the user at the seat with a udev rule (once, as root):\n";
+    for (const std::string& command : grantCommands()) text += "  " + command + "\n";
+    text += "In an X11 session the XTEST extension of the X server serves as well.\n";
+    return text;
 }
 
 }  // namespace orvanta

@@ -5,7 +5,8 @@
 // writable by the user, or, in an X11 session, the XTEST extension of the X
 // server. The permission counts as granted when one of them can be used. No
 // dialog can grant it: `requestTrust` prints what an administrator runs once
-// (a udev rule that gives the user at the seat /dev/uinput).
+// (a udev rule that gives the user at the seat /dev/uinput, and the module
+// loaded at every boot); the application shows the same commands in a window.
 //
 //   LinuxAccessibilityTrust trust;                  // the real device and display
 //   services.setAccessibility(trust);               // for the keystroke injector
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/input/accessibility_trust.h"
 
@@ -46,6 +48,10 @@ public:
 
     // The instructions requestTrust prints.
     static std::string grantInstructions(const std::string& uinputPath);
+    // The shell commands, run once as root, that give the user at the seat
+    // /dev/uinput now and after every boot; and those that take it back.
+    static std::vector<std::string> grantCommands();
+    static std::vector<std::string> revokeCommands();
 
 private:
     LinuxAccessibilityConfig config_;

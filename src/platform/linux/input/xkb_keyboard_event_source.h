@@ -5,6 +5,10 @@
 //       using XkbKeyboardEventSource::XkbKeyboardEventSource;
 //       void post(const KeyEvent& event) override { for (const KeyStroke& s : event.strokes) send(s); }
 //   };
+//   MySource source(XkbKeyResolver(keymap, locks, range), /*lockStateKnown=*/true);
+//
+// The resolver is built under the lock state the backend found (Caps Lock);
+// `lockStateKnown` says whether it found one or took Caps Lock as off.
 //
 // A key event presses or releases its key. A text event going down types
 // its whole text (see XkbKeyResolver::strokesFor); the matching key-up text
@@ -19,17 +23,20 @@ namespace orvanta {
 
 class XkbKeyboardEventSource : public KeyboardEventSource {
 public:
-    explicit XkbKeyboardEventSource(XkbKeyResolver resolver) : resolver_(std::move(resolver)) {}
+    XkbKeyboardEventSource(XkbKeyResolver resolver, bool lockStateKnown)
+        : resolver_(std::move(resolver)), lockStateKnown_(lockStateKnown) {}
 
     std::optional<KeyEvent> createKeyEvent(KeyboardKey key, bool keyDown, KeyFlags flags) override;
     std::optional<KeyEvent> createTextEvent(std::u16string_view text, bool keyDown) override;
     bool canType(std::u16string_view text) override;
+    bool lockStateKnown() const override { return lockStateKnown_; }
 
 protected:
     const XkbKeyResolver& resolver() const { return resolver_; }
 
 private:
     XkbKeyResolver resolver_;
+    bool lockStateKnown_;
 };
 
 }  // namespace orvanta

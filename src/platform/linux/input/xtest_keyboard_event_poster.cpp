@@ -25,8 +25,9 @@ using DisplayPtr = std::unique_ptr<Display, DisplayClose>;
 
 class XTestSource final : public XkbKeyboardEventSource {
 public:
+    // The server tells its lock state, so it is always known.
     XTestSource(DisplayPtr display, XkbKeyResolver resolver)
-        : XkbKeyboardEventSource(std::move(resolver)), display_(std::move(display)) {}
+        : XkbKeyboardEventSource(std::move(resolver), true), display_(std::move(display)) {}
 
     void post(const KeyEvent& event) override {
         for (const KeyStroke& stroke : event.strokes) {

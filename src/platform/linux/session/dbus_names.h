@@ -16,6 +16,10 @@ inline constexpr QLatin1StringView userInterface{"org.freedesktop.login1.User"};
 inline constexpr QLatin1StringView lockedHintProperty{"LockedHint"};
 inline constexpr QLatin1StringView displayProperty{"Display"};
 
+inline constexpr QLatin1StringView locale1Service{"org.freedesktop.locale1"};
+inline constexpr QLatin1StringView locale1Path{"/org/freedesktop/locale1"};
+inline constexpr QLatin1StringView locale1Interface{"org.freedesktop.locale1"};
+
 inline constexpr QLatin1StringView gnomeScreenSaverService{"org.gnome.ScreenSaver"};
 inline constexpr QLatin1StringView gnomeScreenSaverPath{"/org/gnome/ScreenSaver"};
 inline constexpr QLatin1StringView freedesktopScreenSaverService{"org.freedesktop.ScreenSaver"};

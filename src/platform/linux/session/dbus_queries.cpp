@@ -20,7 +20,7 @@ std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& s
                                     const QString& interface, const QString& method, const QList<QVariant>& arguments,
                                     std::chrono::milliseconds timeout) {
     if (!bus.isConnected()) return std::nullopt;
-    ScopedBlockingCall blocking("D-Bus: a method call to logind or a desktop service");
+    ScopedBlockingCall blocking("D-Bus: a method call to logind, localed or a desktop service");
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, static_cast<int>(timeout.count()));
@@ -85,6 +85,16 @@ std::optional<int> intProperty(const QDBusConnection& bus, const QString& servic
     const auto value = property(bus, service, path, interface, name, timeout);
     if (!value || value->typeId() != QMetaType::Int) return std::nullopt;
     return value->toInt();
+}
+
+std::optional<QVariantMap> allProperties(const QDBusConnection& bus, const QString& service, const QString& path,
+                                         const QString& interface, std::chrono::milliseconds timeout) {
+    const auto reply =
+        call(bus, service, path, DBusNames::propertiesInterface, QStringLiteral("GetAll"), {interface}, timeout);
+    if (!reply || reply->size() != 1 || reply->front().userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
+    const QDBusArgument argument = reply->front().value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::MapType) return std::nullopt;
+    return qdbus_cast<QVariantMap>(argument);
 }
 
 std::optional<LoginSession> findLoginSession(const QDBusConnection& system, const QString& sessionId,

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <QVariantMap>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,10 @@ std::optional<bool> boolProperty(const QDBusConnection& bus, const QString& serv
                                  const QString& interface, const QString& property, std::chrono::milliseconds timeout);
 std::optional<int> intProperty(const QDBusConnection& bus, const QString& service, const QString& path,
                                const QString& interface, const QString& property, std::chrono::milliseconds timeout);
+
+// Every property of `interface` (GetAll), by name.
+std::optional<QVariantMap> allProperties(const QDBusConnection& bus, const QString& service, const QString& path,
+                                         const QString& interface, std::chrono::milliseconds timeout);
 
 // A logind session and its LockedHint as read when it was found.
 struct LoginSession {

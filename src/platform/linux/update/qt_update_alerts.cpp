@@ -2,6 +2,7 @@
 #include "platform/linux/update/qt_update_alerts.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QUrl>
@@ -12,9 +13,23 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// Versions and reasons come from the feed, which is not ours: every text of
+// the box is shown as plain text, so that markup in it (a link, an image) is
+// shown as the characters it is made of, never followed or loaded.
+void showPlainText(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    // The informative text has a label of its own, which would guess rich text
+    // and open links.
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
+}
+
 QMessageBox* makeBox(QMessageBox::Icon icon, const QString& text, const QString& detail) {
     auto* box = new QMessageBox(icon, QString::fromUtf8(QtUpdateAlerts::title), text, QMessageBox::NoButton);
     box->setInformativeText(detail);
+    showPlainText(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     return box;
@@ -66,6 +81,7 @@ void QtUpdateAlerts::showCheckFailed(const std::string& reason) {
 bool QtUpdateAlerts::askToCheckAutomatically() {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(title), QStringLiteral("업데이트를 자동으로 확인할까요?"),
                     QMessageBox::NoButton);
+    showPlainText(box);
     QPushButton* yes = box.addButton(QStringLiteral("자동으로 확인"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("확인하지 않음"), QMessageBox::NoRole);
     box.setDefaultButton(yes);

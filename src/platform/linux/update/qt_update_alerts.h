@@ -4,7 +4,8 @@
 // closes the one before, so repeated checks never pile windows up. The
 // offer's "내려받기" button opens the download address in the browser
 // (QDesktopServices); "나중에" closes it. The automatic-check question is a
-// modal box.
+// modal box. Every text is shown as plain text: versions and reasons come
+// from the feed, and markup in them is shown as written.
 //
 //   QtUpdateAlerts alerts;
 //   FeedUpdateFramework framework(settings, policy, presentation, alerts);

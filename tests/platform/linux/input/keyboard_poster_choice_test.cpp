@@ -1,12 +1,14 @@
-// Choosing the keyboard backend: uinput first (here a device path that can
-// be opened but is no uinput device, since this machine has none), else
-// XTEST in an X11 session, else nothing. Runs under run_with_xvfb.sh.
+// Choosing the keyboard backend over the real backends: uinput first (here a
+// device path that can be opened but is no uinput device, since this machine
+// has none), else XTEST in an X11 session, else nothing. Runs under
+// run_with_xvfb.sh.
 #include "platform/linux/input/keyboard_poster_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "support/temporary_directory.h"
 
@@ -40,22 +42,38 @@ protected:
 };
 
 TEST_F(KeyboardPosterChoiceTest, WithoutUinputAnX11SessionWithXTestTypesThroughXTest) {
-    const auto poster = chooseKeyboardEventPoster(configWith("/nonexistent/uinput", withXTest, "x11"));
-    EXPECT_NE(dynamic_cast<XTestKeyboardEventPoster*>(poster.get()), nullptr);
+    const auto poster = makeKeyboardEventPoster(configWith("/nonexistent/uinput", withXTest, "x11"));
+    EXPECT_EQ(poster->backend(), KeyboardBackend::xtest);
+    EXPECT_NE(poster->createSource(), nullptr);
 }
 
 TEST_F(KeyboardPosterChoiceTest, AUinputDeviceThatCannotBeCreatedFallsBackToXTest) {
     const std::string notADevice = (dir.path() / "uinput").string();
     std::ofstream(notADevice) << "";
     ASSERT_TRUE(UinputKeyboardEventPoster::isAvailable(notADevice));
-    const auto poster = chooseKeyboardEventPoster(configWith(notADevice, withXTest, "x11"));
-    EXPECT_NE(dynamic_cast<XTestKeyboardEventPoster*>(poster.get()), nullptr);
+    const auto poster = makeKeyboardEventPoster(configWith(notADevice, withXTest, "x11"));
+    EXPECT_EQ(poster->backend(), KeyboardBackend::xtest);
+    EXPECT_NE(poster->createSource(), nullptr);
 }
 
 TEST_F(KeyboardPosterChoiceTest, NothingIsChosenWithoutUinputAndWithoutXTest) {
-    EXPECT_EQ(chooseKeyboardEventPoster(configWith("/nonexistent/uinput", withoutXTest, "x11")), nullptr);
-    EXPECT_EQ(chooseKeyboardEventPoster(configWith("/nonexistent/uinput", withXTest, "wayland")), nullptr);
-    EXPECT_EQ(chooseKeyboardEventPoster(configWith("/nonexistent/uinput", "", "x11")), nullptr);
+    for (const auto& [display, session] : {std::pair<std::string, std::string>{withoutXTest, "x11"},
+                                           {withXTest, "wayland"},
+                                           {"", "x11"}}) {
+        const auto poster = makeKeyboardEventPoster(configWith("/nonexistent/uinput", display, session));
+        EXPECT_EQ(poster->backend(), KeyboardBackend::none) << display << " " << session;
+        EXPECT_EQ(poster->createSource(), nullptr) << display << " " << session;
+    }
+}
+
+TEST_F(KeyboardPosterChoiceTest, TheRealBackendsAnswerAsThePermissionCheckDoes) {
+    LinuxKeyboardBackends backends(configWith("/nonexistent/uinput", withXTest, "x11"));
+    EXPECT_FALSE(backends.uinputUsable());
+    EXPECT_EQ(backends.openUinput(), nullptr);
+    EXPECT_TRUE(backends.xtestUsable());
+    EXPECT_NE(backends.openXTest(), nullptr);
+    LinuxKeyboardBackends withoutXTestBackends(configWith("/nonexistent/uinput", withoutXTest, "x11"));
+    EXPECT_FALSE(withoutXTestBackends.xtestUsable());
 }
 
 TEST_F(KeyboardPosterChoiceTest, XTestAvailabilityFollowsTheSessionAndTheServer) {

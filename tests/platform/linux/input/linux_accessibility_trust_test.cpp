@@ -1,5 +1,6 @@
-// The keyboard-permission check: the uinput device, the session-type rule
-// and the printed instructions. The XTEST path runs under Xvfb in
+// The keyboard-permission check: the uinput device, the session-type rule,
+// the printed instructions, and the commands that grant and take back the
+// permission, as the README gives them. The XTEST path runs under Xvfb in
 // linux_accessibility_x11_test.cpp.
 #include "platform/linux/input/linux_accessibility_trust.h"
 
@@ -8,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 namespace orvanta {
 namespace {
@@ -52,6 +55,40 @@ TEST_F(LinuxAccessibilityTrustTest, AMissingDeviceWithoutX11IsNotTrustedAndTheRe
     EXPECT_NE(printed.find((dir / "uinput").string()), std::string::npos);
     EXPECT_NE(printed.find("KERNEL==\"uinput\""), std::string::npos);
     EXPECT_NE(printed.find("TAG+=\"uaccess\""), std::string::npos);
+}
+
+// The window and the printed instructions give the README's steps: the same
+// commands, and the same two files to delete to take the permission back.
+TEST(LinuxAccessibilityStepsTest, TheCommandsAreTheReadmes) {
+    std::ifstream file(ORVANTA_README);
+    ASSERT_TRUE(file) << ORVANTA_README;
+    std::stringstream read;
+    read << file.rdbuf();
+    // A command continued on the next line reads as one line.
+    std::string readme = read.str();
+    for (std::size_t at = readme.find(" \\\n"); at != std::string::npos; at = readme.find(" \\\n", at)) {
+        std::size_t next = at + 3;
+        while (next < readme.size() && readme[next] == ' ') ++next;
+        readme.replace(at, next - at, " ");
+    }
+    const auto grant = LinuxAccessibilityTrust::grantCommands();
+    ASSERT_EQ(grant.size(), 3u);
+    for (const std::string& command : grant) {
+        EXPECT_NE(readme.find(command), std::string::npos) << command;
+    }
+    // "delete the two files and run `udevadm trigger --name-match=uinput`".
+    const auto revoke = LinuxAccessibilityTrust::revokeCommands();
+    EXPECT_EQ(revoke, (std::vector<std::string>{
+                          "rm /etc/udev/rules.d/70-orvanta-uinput.rules /etc/modules-load.d/uinput.conf",
+                          "udevadm trigger --name-match=uinput",
+                      }));
+    for (const char* removed : {"> /etc/udev/rules.d/70-orvanta-uinput.rules", "> /etc/modules-load.d/uinput.conf"}) {
+        EXPECT_NE(readme.find(removed), std::string::npos) << removed;
+    }
+    EXPECT_NE(readme.find("delete the two files and run `udevadm trigger --name-match=uinput`"), std::string::npos);
+
+    std::string printed = LinuxAccessibilityTrust::grantInstructions("/dev/uinput");
+    for (const std::string& command : grant) EXPECT_NE(printed.find(command), std::string::npos) << command;
 }
 
 TEST_F(LinuxAccessibilityTrustTest, AReadOnlyDeviceIsNotTrusted) {

@@ -181,7 +181,7 @@ public:
 };
 
 TEST(XkbKeyboardEventSourceTest, KeyEventsPressOrReleaseTheirKeyAndKeepTheirFlags) {
-    RecordingSource source(resolverOf("us"));
+    RecordingSource source(resolverOf("us"), true);
     const std::optional<KeyEvent> down = source.createKeyEvent(KeyboardKey::home, true, KeyFlags::shift);
     ASSERT_TRUE(down);
     EXPECT_EQ(down->flags, KeyFlags::shift);
@@ -193,7 +193,7 @@ TEST(XkbKeyboardEventSourceTest, KeyEventsPressOrReleaseTheirKeyAndKeepTheirFlag
 }
 
 TEST(XkbKeyboardEventSourceTest, TheKeyDownTextEventTypesTheTextAndItsKeyUpSendsNothing) {
-    RecordingSource source(resolverOf("us"));
+    RecordingSource source(resolverOf("us"), true);
     const std::optional<KeyEvent> down = source.createTextEvent(u"hI", true);
     const std::optional<KeyEvent> up = source.createTextEvent(u"hI", false);
     ASSERT_TRUE(down && up);
@@ -207,7 +207,7 @@ TEST(XkbKeyboardEventSourceTest, TheKeyDownTextEventTypesTheTextAndItsKeyUpSends
 }
 
 TEST(XkbKeyboardEventSourceTest, TextEventsAreRefusedWhenTooLongOrNotTypable) {
-    RecordingSource source(resolverOf("us"));
+    RecordingSource source(resolverOf("us"), true);
     EXPECT_TRUE(source.createTextEvent(std::u16string(20, u'a'), true));
     EXPECT_FALSE(source.createTextEvent(std::u16string(21, u'a'), true));
     EXPECT_FALSE(source.createTextEvent(u"stra\u00DFe", true));

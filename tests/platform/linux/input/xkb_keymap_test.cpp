@@ -1,5 +1,5 @@
 // Layout names: compiling keymaps from them, the system keyboard file, and
-// the order in which the uinput path takes a layout.
+// the fallbacks the uinput path takes a layout from.
 #include "platform/linux/input/xkb_keymap.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/linux/input/uinput_keyboard_event_poster.h"
+#include "platform/linux/input/keyboard_layout_sources.h"
 #include "platform/linux/input/xkb_key_resolver.h"
 #include "support/temporary_directory.h"
 
@@ -66,15 +66,17 @@ TEST_F(KeyboardDefaultsTest, AFileWithoutALayoutOrNoFileGivesNothing) {
     EXPECT_EQ(readKeyboardDefaults((dir.path() / "missing").string()), std::nullopt);
 }
 
-TEST_F(KeyboardDefaultsTest, TheUinputPathTakesTheSettingThenTheEnvironmentThenTheSystemKeyboard) {
-    const std::string file = write("XKBLAYOUT=fr\n").string();
-    const std::string missing = (dir.path() / "missing").string();
-    const XkbLayoutNames setting{"", "", "de", "", ""};
+TEST_F(KeyboardDefaultsTest, WithoutADesktopOrSystemChoiceTheEnvironmentThenTheSystemKeyboard) {
+    KeyboardLayoutSources sources;
+    sources.currentDesktop = "";  // no desktop whose settings are read, and no localed to ask
+    sources.keyboardDefaultsPath = write("XKBLAYOUT=fr\n").string();
 
-    EXPECT_EQ(uinputLayoutNames(setting, true, file), setting);
-    EXPECT_EQ(uinputLayoutNames(std::nullopt, true, file), std::nullopt);  // xkbcommon reads XKB_DEFAULT_*
-    EXPECT_EQ(uinputLayoutNames(std::nullopt, false, file), (XkbLayoutNames{"", "", "fr", "", ""}));
-    EXPECT_EQ(uinputLayoutNames(std::nullopt, false, missing), std::nullopt);  // xkbcommon's default
+    sources.environmentNamesLayout = true;
+    EXPECT_EQ(sessionLayoutNames(sources), std::nullopt);  // xkbcommon reads XKB_DEFAULT_*
+    sources.environmentNamesLayout = false;
+    EXPECT_EQ(sessionLayoutNames(sources), (XkbLayoutNames{"", "", "fr", "", ""}));
+    sources.keyboardDefaultsPath = (dir.path() / "missing").string();
+    EXPECT_EQ(sessionLayoutNames(sources), std::nullopt);  // xkbcommon's default
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // QtUpdateAlerts on Qt's offscreen platform: each box rendered into
 // renders/ of the build folder for a person to look at, the download button
-// opening the offered address, and one box at a time.
+// opening the offered address, one box at a time, and the feed's texts shown
+// as written, markup and all.
 #include "platform/linux/update/qt_update_alerts.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +110,72 @@ TEST(QtUpdateAlertsTest, UpToDateAndFailureRenderTheirTexts) {
     EXPECT_EQ(alerts.openAlert()->text().toStdString(), "업데이트를 확인하지 못했어요.");
     EXPECT_EQ(alerts.openAlert()->informativeText().toStdString(), "잠금 해제가 진행 중이라 업데이트 확인을 미룹니다.");
     render(*alerts.openAlert(), "update_check_failed");
+}
+
+// Receives the file addresses a box would open.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<std::string> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.push_back(url.toString().toStdString()); }
+};
+
+// The label of `box` that shows `text`, or nullptr.
+QLabel* labelShowing(QMessageBox& box, const QString& text) {
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text().contains(text)) return label;
+    }
+    return nullptr;
+}
+
+// A feed is not ours: markup in its version texts or in a failure's reason is
+// shown as the characters it is made of, and a link in it is not a link.
+TEST(QtUpdateAlertsTest, TheFeedsTextsAreShownAsPlainText) {
+    OpenedFiles opened;
+    const QString link = QStringLiteral("<a href=\"file:///etc/passwd\">1.3</a>");
+    const QString bold = QStringLiteral("<b>9.9</b><img src=\"file:///tmp/x.png\">");
+    QtUpdateAlerts alerts;
+    struct Shown {
+        const char* name;
+        std::function<void()> show;
+        QString feedText;
+    };
+    const Shown shown[] = {
+        {"update_offer_markup",
+         [&] { alerts.showUpdateOffer({link.toStdString(), bold.toStdString()}, "https://orvanta.org/d", "1.2"); },
+         link},
+        {"update_offer_markup_version",
+         [&] { alerts.showUpdateOffer({"1.3", bold.toStdString()}, "https://orvanta.org/d", "1.2"); }, bold},
+        {"update_check_failed_markup", [&] { alerts.showCheckFailed("feed says " + link.toStdString()); }, link},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.name);
+        s.show();
+        QMessageBox* box = alerts.openAlert();
+        ASSERT_NE(box, nullptr);
+        QLabel* label = labelShowing(*box, s.feedText);
+        ASSERT_NE(label, nullptr) << "the feed's text is shown as written, tags included";
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->openExternalLinks());
+        for (QLabel* other : box->findChildren<QLabel*>()) {
+            EXPECT_NE(other->textFormat(), Qt::RichText) << other->text().toStdString();
+            if (other->textFormat() == Qt::AutoText) {
+                EXPECT_FALSE(Qt::mightBeRichText(other->text()));
+            }
+        }
+        render(*box, s.name);
+        // Clicks all over the text's first lines open nothing: there is no link to follow.
+        const int lineHeight = label->fontMetrics().lineSpacing();
+        for (int y = lineHeight / 2; y < std::min(label->height(), 3 * lineHeight); y += lineHeight) {
+            for (int x = 1; x < label->width(); x += 3) QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(x, y));
+        }
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(opened.urls.empty());
 }
 
 TEST(QtUpdateAlertsTest, TheAutomaticCheckQuestionReturnsTheUsersAnswer) {

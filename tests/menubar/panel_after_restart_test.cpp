@@ -1,0 +1,64 @@
+// The tray panel after Orvanta starts again with everything set up (a new
+// login): the session key is no longer in memory, so the enrolled faces
+// cannot be read and the panel asks for "본인 인증" again before face unlock
+// works. The README's first-run steps describe this state.
+#include <gtest/gtest.h>
+
+#include "core/app_settings.h"
+#include "menubar/menu_panel_model.h"
+#include "security/face_enrollment_store.h"
+#include "security/secure_credential_manager.h"
+#include "unlock/unlock_coordinator.h"
+#include "support/panel_fixture.h"
+
+namespace orvanta {
+namespace {
+
+class PanelAfterRestartTest : public testing::PanelFixture {
+protected:
+    // Ends this run's objects as the end of the process would, keeping what
+    // lives on (the keyring items, the face file, the settings), and makes
+    // them again as a new start of the application does.
+    void restart() {
+        model.reset();
+        updater.reset();
+        session.reset();
+        coordinator.reset();
+        UnlockCoordinator::resetCurrentForTesting();
+        FaceEnrollmentStore::resetSharedForTesting();
+        SecureCredentialManager::resetForTesting();  // the key lived only in the old process's memory
+        settle();
+    }
+};
+
+TEST_F(PanelAfterRestartTest, TheSessionMustBeConfirmedAgainBeforeFaceUnlockWorks) {
+    setUpFully();
+    makeModel()->setEnabled(true);
+    settle();
+    ASSERT_EQ(model->status(), PanelStatus::ready);
+
+    restart();
+    auto panel = makeModel();
+    EXPECT_TRUE(coordinator->isEnabled().get());  // the switch's setting is kept
+    EXPECT_EQ(panel->status(), PanelStatus::setupNeeded);
+    EXPECT_EQ(panel->statusDetail(), "아래 항목을 마치면 내 Face로 열 수 있어요");
+    EXPECT_TRUE(panel->showsChecklist());
+    EXPECT_FALSE(panel->isEnableSwitchEnabled());
+    const std::vector<ChecklistItem> items = panel->checklist();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_TRUE(items[0].done);   // 키보드 입력 권한
+    EXPECT_FALSE(items[1].done);  // 본인 인증
+    EXPECT_TRUE(items[1].buttonEnabled);
+    EXPECT_TRUE(items[2].done);   // 로그인 비밀번호 저장: the keyring still holds it
+    EXPECT_FALSE(items[3].done);  // 내 얼굴 등록: the faces cannot be read yet
+    EXPECT_FALSE(items[3].buttonEnabled);
+
+    panel->perform(PanelAction::startSessionUnlock);
+    settle();
+    EXPECT_EQ(panel->status(), PanelStatus::ready);
+    EXPECT_EQ(panel->statusDetail(), "노트북을 열면 내 Face로 바로 열립니다");
+    EXPECT_FALSE(panel->showsChecklist());
+}
+
+}  // namespace
+}  // namespace orvanta
