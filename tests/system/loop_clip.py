@@ -13,18 +13,19 @@ turning, as a person does when an enrollment asks to hold still first.
 import math
 import os
 import sys
+import zlib
 
 import cv2
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "liveness", "rendered"))
-import render_clips  # noqa: E402
+import numpy as np
 
 
 def frontal_frame(clip_path, fps):
     """The first frame of a rendered live clip where its head faces the camera."""
     name = os.path.basename(clip_path)[: -len("-live.avi")]
-    rng = render_clips.seeded(name, "live")
-    period = rng.uniform(2.4, 3.2)  # drawn in this order where the clip was rendered
+    # The clip's own random numbers, seeded and drawn as render_clips.py
+    # (tests/liveness/rendered) draws them for its turn.
+    rng = np.random.default_rng(zlib.crc32(f"{name}/live".encode()))
+    period = rng.uniform(2.4, 3.2)
     phase = rng.uniform(0, 6.28)
     # sin(2 pi t / period + phase) = 0 at the first t >= 0.
     k = math.ceil(phase / math.pi)

@@ -207,14 +207,14 @@ first_run_password() {
 
 log_count() { grep -c -- "$1" "$log" 2>/dev/null; }  # log lines holding $1
 log_has() { grep -q -- "$1" "$log" 2>/dev/null; }
+positioned_times() { [ "$(log_count "enroll positioned")" -ge "$1" ]; }
 # enroll_pass <window> <n>: one circle of the enrollment: positioned, then
 # ended with the partial-circle option once the ring has pictures, then the
 # window's prominent button ("계속", then "완료").
 enroll_pass() {
   local window=$1 n=$2
-  wait_for 40 log_has "enroll positioned.*" || { shot "06-enroll-pass$n-not-positioned"; echo "pass $n: never positioned"; return 1; }
-  [ "$(log_count "enroll positioned")" -ge "$n" ] || wait_for 30 eval '[ "$(log_count "enroll positioned")" -ge '"$n"' ]' \
-    || { shot "06-enroll-pass$n-not-positioned"; echo "pass $n: never positioned"; return 1; }
+  # The replayed head holds still facing the camera before it turns.
+  wait_for 40 positioned_times "$n" || { shot "06-enroll-pass$n-not-positioned"; echo "pass $n: never positioned"; return 1; }
   sleep 3
   shot "06-enroll-pass$n-scanning"
   eval "$(x getwindowgeometry --shell "$window" | sed 's/^/E/')"
