@@ -41,7 +41,9 @@ std::vector<FaceIdentity> load() {
     if (!url) return {};
     Bytes blob;
     try {
-        blob = fileSystem().read(*url);
+        // A link is followed: the faces may live on another disk. What is read is
+        // sealed, so no file put behind a link can pass for enrolled faces.
+        blob = fileSystem().read(*url, FileSystem::ReadLimits{.maxBytes = maxFileBytes, .followLinks = true});
     } catch (const FileSystemError&) {
         // Only a file that is plainly not there means nobody is enrolled. A
         // file that is there but cannot be read, or a path the system cannot

@@ -13,6 +13,7 @@
 // Synchronous, on the caller's thread.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -38,6 +39,13 @@ private:
 
 namespace SecureFaceStore {
 
+// A face file larger than this is not read; it counts as unreadable, as a
+// damaged one does. One enrolled identity is about 100 KB (two passes of at
+// most 28 samples, each 128 numbers of about a dozen characters, sealed), so
+// 64 MiB holds some six hundred enrollments and extra environments, far more
+// than a user makes, while a file at the limit still loads in about a second.
+inline constexpr std::size_t maxFileBytes = 64u << 20;
+
 // Where the face file lives (FaceFileLocation::fileURL): the first use creates
 // its folder (a failure is ignored). Nothing when the user has no data folder:
 // there is no face file then.
@@ -50,7 +58,9 @@ void save(const std::vector<FaceIdentity>& identities);
 
 // The identities in file order; an empty list when there is plainly no file.
 // Fails with SecureFaceStoreError (sessionLocked), FileSystemError (a file
-// that is there but cannot be read, or a path the system cannot look at),
+// that is there but cannot be read: not a regular file, such as a FIFO, which
+// is never waited on; larger than maxFileBytes; or a path the system cannot
+// look at),
 // SecureCredentialError (decryptionFailed) or FaceIdentityDecodingError.
 std::vector<FaceIdentity> load();
 

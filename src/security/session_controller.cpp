@@ -7,6 +7,7 @@
 #include "core/app_log.h"
 #include "runtime/background.h"
 #include "runtime/executor.h"
+#include "runtime/notification_hub.h"
 #include "runtime/scoped_blocking_call.h"
 #include "security/keychain.h"
 #include "security/secure_credential_error.h"
@@ -131,6 +132,7 @@ Task<bool> SessionController::savePasswordTask(std::weak_ptr<SessionController> 
     }
     self->refresh();
     secureZero(password.data(), password.size());
+    notificationHub().post(passwordDidSave);
     co_return true;
 }
 

@@ -33,6 +33,8 @@ class SessionController : public std::enable_shared_from_this<SessionController>
 public:
     // The reason shown when the user is asked to confirm.
     static constexpr const char* unlockReason = "오르반이 저장된 비밀번호와 얼굴 데이터를 사용하려고 합니다";
+    // Posted (notificationHub) on this thread each time savePassword has stored a password.
+    static constexpr const char* passwordDidSave = "SessionController.passwordDidSave";
 
     // Reads the three facts and starts polling the permission while it is
     // missing. `accessibility` answers the permission and must outlive the
@@ -63,7 +65,8 @@ public:
     // this one. A failure ends up in errorMessage and the log.
     Task<void> unlockSession();
     // Seals and stores the password (its UTF-8 bytes), opening the session
-    // first when needed; true when stored. The bytes are wiped on every path.
+    // first when needed; true when stored, and passwordDidSave posted. The
+    // bytes are wiped on every path.
     Task<bool> savePassword(SecureBytes password);
     // Deletes the password and key items, closes the session, and empties the
     // enrolled-face store and its file; a keyring failure stops it before the

@@ -60,6 +60,12 @@ Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> 
         AppLog::log("inject skipped: screen not actually locked");
         co_return false;
     }
+    // Never the same password again before the last one was seen to open the screen.
+    if (self->typingHeld()) {
+        if (self->storedPasswordRejected_.get()) self->statusMessage_.set(storedPasswordRejectedStatus);
+        AppLog::log("inject skipped: the password typed last has not opened the screen");
+        co_return false;
+    }
 
     // The typing thread reads the generation through the holder; sharing the
     // coordinator's ownership keeps the holder alive as long as it does.
@@ -85,6 +91,9 @@ Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> 
     }
     if (!failure) {
         AppLog::log("password injected");
+        // The password went in with its Return: from then on the screen has a
+        // few seconds to open.
+        self->awaitUnlockAfterReturn();
         co_return true;
     }
     const InjectionEnd end = endFor(failure);

@@ -1,6 +1,8 @@
 // One scan session: the indicator, the camera claim, the scan loop and the
 // record of the attempt with its status text and log line.
 #include <chrono>
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "core/app_log.h"
@@ -107,12 +109,18 @@ Task<void> UnlockCoordinator::runScan(std::weak_ptr<UnlockCoordinator> weakSelf,
     Task<ScanOutcome> loop = runScanLoop(std::move(host), std::move(setup), deadline, unlock, generation);
     ScanOutcome outcome = ScanOutcome::noResolution;
     bool cancelled = false;
+    std::optional<std::string> failure;
     try {
         outcome = co_await std::move(loop);
     } catch (const CancellationError&) {
         cancelled = true;  // whoever cancelled has cleaned up
+    } catch (const std::exception& error) {
+        failure = error.what();  // the scan ends unresolved, with everything released below
+    } catch (...) {
+        failure = "unknown error";
     }
     if (cancelled) co_return;
+    if (failure) AppLog::log("scan failed: " + *failure);
 
     self = weakSelf.lock();
     if (!self || self->scanGeneration_.get() != generation) co_return;

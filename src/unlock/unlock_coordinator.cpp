@@ -12,6 +12,7 @@
 #include "platform/core/defaults_store.h"
 #include "platform/core/platform_services.h"
 #include "recognition/sface_embedder.h"
+#include "runtime/executor.h"
 #include "runtime/thread_checks.h"
 #include "security/face_enrollment_store.h"
 #include "unlock/flash_probe.h"
@@ -38,7 +39,9 @@ UnlockCoordinator::UnlockCoordinator(SessionEvents& sessionEvents, CaptureSystem
     camera_ = CameraManager::create(capture);
 }
 
-UnlockCoordinator::~UnlockCoordinator() = default;
+UnlockCoordinator::~UnlockCoordinator() {
+    if (unlockWait_ && hasMainExecutor()) mainExecutor().cancelTimer(*unlockWait_);
+}
 
 std::shared_ptr<UnlockCoordinator> UnlockCoordinator::create(SessionEvents& sessionEvents, CaptureSystem& capture,
                                                              ModelRuntime& modelRuntime,
@@ -66,6 +69,7 @@ std::shared_ptr<UnlockCoordinator> UnlockCoordinator::create(SessionEvents& sess
                 " machine=" + DeveloperMode::deviceCode());
 
     UnlockHUD::shared().prepareWindow();
+    self->followPasswordSaves();
     self->trackLockMonitor();
     setCurrent(self);
 

@@ -36,6 +36,7 @@
 #include "platform/session/session_events.h"
 #include "recognition/face_recognition_pipeline.h"
 #include "runtime/clock.h"
+#include "runtime/executor.h"
 #include "runtime/locked_value.h"
 #include "runtime/observable.h"
 #include "runtime/subscription.h"
@@ -51,6 +52,12 @@ public:
     static constexpr const char* idleStatus = "대기 중";
     static constexpr Duration rearmDebounce = std::chrono::seconds(2);
     static constexpr Duration wrongFaceGraceDuration = std::chrono::seconds(2);
+    // How long after the typed password's Return the screen has to open; a
+    // screen still locked then did not take the stored password.
+    static constexpr Duration typedPasswordUnlockWait = std::chrono::seconds(5);
+    // The status while typing is held because the stored password did not open the screen.
+    static constexpr const char* storedPasswordRejectedStatus =
+        "저장된 비밀번호로 화면이 열리지 않았습니다 — 메뉴에서 비밀번호를 다시 저장해 주세요.";
 
     // Raised by the typing task when the scan stopped being wanted before the
     // first keystroke.
@@ -111,6 +118,14 @@ public:
     void setEnrollmentAddsEnvironment(bool value) { enrollmentAddsEnvironment_.set(value); }
     const Observable<bool>& isEnrolling() const { return isEnrolling_; }
     void setIsEnrolling(bool value) { isEnrolling_.set(value); }
+
+    // Whether typing is held because a typed password, Return included, did
+    // not open the screen within typedPasswordUnlockWait. Set by that
+    // judgement (which also sets the status text and marks the last attempt
+    // as failed); cleared when the screen is unlocked (by hand, then) and when
+    // the password is saved again. While it is set, and while the wait after a
+    // Return runs, no scan is armed and no password is typed.
+    const Observable<bool>& storedPasswordRejected() const { return storedPasswordRejected_; }
 
     const Observable<bool>& hasArmedForCurrentLock() const { return hasArmedForCurrentLock_; }
     const Observable<std::optional<TaskHandle>>& armTask() const { return armTask_; }
@@ -174,6 +189,20 @@ private:
     // Types the stored password for the scan of `generation`; answers whether it was typed and submitted.
     static Task<bool> injectPassword(std::shared_ptr<UnlockCoordinator> self, std::int64_t generation);
 
+    // The check of a typed password (typed_password_check.cpp). After a Return,
+    // waits typedPasswordUnlockWait and then judges: a screen still locked
+    // holds typing until the hold is released.
+    void awaitUnlockAfterReturn();
+    void judgeTypedPassword();
+    // Typing may go on again: the screen was unlocked, or the password saved anew.
+    void releaseTypingHold();
+    void passwordSavedAgain();
+    // Whether typing is held: a Return is waiting for the screen to open, or
+    // the stored password did not open it.
+    bool typingHeld() const { return unlockWait_.has_value() || storedPasswordRejected_.get(); }
+    // Follows the saves of the password from now on.
+    void followPasswordSaves();
+
     // The remaining members are the implementation's.
     ModelRuntime& modelRuntime_;
     AccessibilityTrust& accessibility_;
@@ -206,6 +235,9 @@ private:
     LockedValue<std::int64_t> liveGeneration_{0};
     Observable<std::optional<ContinuousInstant>> lastArmedAt_;
     Subscription lockTracking_;
+    Observable<bool> storedPasswordRejected_{false};
+    std::optional<TimerId> unlockWait_;  // the wait after a typed Return
+    Subscription passwordSaves_;
 };
 
 }  // namespace orvanta

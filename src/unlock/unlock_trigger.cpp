@@ -52,6 +52,7 @@ Task<void> UnlockCoordinator::lockMonitorChangeTask(std::weak_ptr<UnlockCoordina
             self->hasArmedForCurrentLock_.set(false);
             self->cancelScan();
         }
+        if (event == LockEventKind::screenUnlocked) self->releaseTypingHold();
     }
     try {
         co_await sleepFor(settleDelay);
@@ -88,6 +89,7 @@ void UnlockCoordinator::evaluateTrigger() {
     if (!locked) {
         hasArmedForCurrentLock_.set(false);
         cancelScan();
+        releaseTypingHold();
         return;
     }
     if (lockMonitor_->isSleeping().get()) return;
@@ -115,6 +117,11 @@ void UnlockCoordinator::evaluateTrigger() {
     }
     if (!Keychain::passwordIsStored()) {
         statusMessage_.set(noPasswordStatus);
+        return;
+    }
+    // The password typed last is still being judged, or did not open the screen.
+    if (typingHeld()) {
+        if (storedPasswordRejected_.get()) statusMessage_.set(storedPasswordRejectedStatus);
         return;
     }
     if (!hasEnrollmentForCurrentModel()) {

@@ -2,15 +2,18 @@
 // creation, and what happens when the file cannot be made, opened or written.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "core/app_logger.h"
+#include "core/log_file.h"
 #include "platform/linux/core/posix_file_system.h"
 #include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_console.h"
 #include "support/fakes/fake_file_system.h"
+#include "support/fifo_guard.h"
 #include "support/file_modes.h"
 #include "support/temporary_directory.h"
 #include "support/test_runtime.h"
@@ -121,6 +124,35 @@ TEST_F(AppLoggerTest, AnUnusableFolderLeavesOnlyStandardOutput) {
     logger.flush();
     EXPECT_EQ(console.text(), "2026-01-02T03:04:05.678Z one\n2026-01-02T03:04:05.678Z two\n");
     EXPECT_EQ(readText(logDir), "not a folder");
+}
+
+// A FIFO or a symbolic link put where the log goes: the line still reaches
+// standard output, the log never waits on the FIFO and never writes through
+// the link.
+TEST_F(AppLoggerTest, AFifoOrALinkAtTheLogPathLeavesOnlyStandardOutput) {
+    const auto elsewhere = temp.path() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> put;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { testing::makeFifo(logFile); }},
+        {"a link to another file", [&] { std::filesystem::create_symlink(elsewhere, logFile); }},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(temp.path() / "made", logFile); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(logDir);
+        std::filesystem::create_directories(logDir);
+        writeText(elsewhere, "someone else's\n");
+        c.put();
+        FakeConsole lineConsole;
+        LogFile file(fileSystem, lineConsole, logDir);
+        EXPECT_TRUE(testing::returnsWithoutWaitingOn(logFile, [&] { file.append("line\n"); }));
+        EXPECT_EQ(lineConsole.text(), "line\n");
+        EXPECT_EQ(readText(elsewhere), "someone else's\n");
+        EXPECT_FALSE(std::filesystem::exists(temp.path() / "made"));
+    }
 }
 
 TEST_F(AppLoggerTest, LinesFromManyThreadsKeepEachThreadsOrder) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "face_fixtures.h"
 #include "security/secure_face_store.h"
 #include "security_fixture.h"
+#include "support/fifo_guard.h"
 
 namespace orvanta {
 namespace {
@@ -217,6 +220,46 @@ TEST_F(FaceEnrollmentStoreTest, AFaceFileThatCannotBeReadIsNeverOverwritten) {
     store->reload();
     EXPECT_EQ(store->identities().get(), std::vector<FaceIdentity>{identityNamed("나", 1)});
     EXPECT_TRUE(store->hasLoadedSuccessfully().get());
+}
+
+// Something put at the face file's path that is no file to read whole: a
+// FIFO (no writer would ever come), a link to one, or a file larger than the
+// store reads. The reload neither waits nor reads it, and counts it unreadable
+// as it does a damaged file: no write replaces it.
+TEST_F(FaceEnrollmentStoreTest, AFifoOrAnOversizedFaceFileIsUnreadableWithoutHoldingTheReload) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> put;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const fs::path& file) { testing::makeFifo(file); }},
+        {"a link to a FIFO",
+         [this](const fs::path& file) {
+             testing::makeFifo(temporaryDirectory() / "pipe");
+             fs::create_symlink(temporaryDirectory() / "pipe", file);
+         }},
+        {"a file past the limit",
+         [](const fs::path& file) {
+             std::ofstream(file).close();
+             fs::resize_file(file, SecureFaceStore::maxFileBytes + 1);  // sparse: costs no disk
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = *allowBlocking([] { return SecureFaceStore::fileURL(); });
+        fs::remove(file);
+        fs::remove(temporaryDirectory() / "pipe");
+        c.put(file);
+        auto store = FaceEnrollmentStore::create();
+        EXPECT_TRUE(testing::returnsWithoutWaitingOn(file, [&] { openAndSettle(); }));
+        EXPECT_FALSE(store->isLocked().get());
+        EXPECT_TRUE(store->identities().get().empty());
+        EXPECT_FALSE(store->hasLoadedSuccessfully().get());
+        EXPECT_THROW(store->upsertIdentity(std::nullopt, "나", {sampleWith(0.5f)}, embedder), FaceEnrollmentStoreError);
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)) && fs::file_size(file) < 1024)
+            << "not replaced by a new face file";
+        closeAndSettle();
+    }
 }
 
 // The face file is a link into a folder that is gone for a moment (a disk

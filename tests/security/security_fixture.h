@@ -29,9 +29,10 @@ public:
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override {
         return real_.openForAppend(path);
     }
-    Bytes read(const std::filesystem::path& path) const override {
+    using FileSystem::read;
+    Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const override {
         if (failRead) throw FileSystemError("cannot read " + path.string() + ": Input/output error");
-        return real_.read(path);
+        return real_.read(path, limits);
     }
     void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
         real_.writeAtomically(path, bytes);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "support/comma_locale.h"
 #include "unlock/scan_log_text.h"
 #include "unlock/scan_loop_fixture.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::axisEmbedding;
+using testing::ScopedCommaLocale;
 
 class ScanLoopTest : public testing::ScanLoopFixture {};
 
@@ -366,7 +368,8 @@ TEST(ScanLogTextTest, DenialTexts) {
     for (const auto& [cue, text] : cases) EXPECT_EQ(scanDenialText(cue), text) << toString(cue);
 }
 
-TEST(ScanLogTextTest, LinesAndOutcomeTexts) {
+// Every line and text of the scan with numbers in it, checked byte for byte.
+void expectLinesAndOutcomeTexts() {
     LivenessSnapshot snapshot;
     snapshot.frameCount = 12;
     EXPECT_EQ(scanLivenessLine(snapshot, 99.5), "live n=12 gloss=0.00/0.00 dev=0.00 crop=100");
@@ -386,6 +389,13 @@ TEST(ScanLogTextTest, LinesAndOutcomeTexts) {
     EXPECT_EQ(scanConfirmationLine(LivenessCue::blink, 4), "liveness confirmed by blink n=4");
     EXPECT_EQ(scanConfirmationLine(std::nullopt, 3), "liveness confirmed by auto n=3");
     EXPECT_EQ(scanDenialLine(LivenessCue::deviceDetected), "liveness DENIED by deviceDetected");
+}
+
+TEST(ScanLogTextTest, LinesAndOutcomeTexts) { expectLinesAndOutcomeTexts(); }
+
+TEST(ScanLogTextTest, LinesKeepTheirDecimalPointUnderACommaLocale) {
+    const ScopedCommaLocale comma;
+    expectLinesAndOutcomeTexts();
 }
 
 TEST_F(ScanLoopTest, HeavyModeAsksForABlinkOnlyAfterOneAndAHalfSeconds) {

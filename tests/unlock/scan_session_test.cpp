@@ -4,9 +4,13 @@
 // or overtaken at each wait.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/app_settings.h"
+#include "platform/capture/pixel_buffer.h"
 #include "unlock/coordinator_fixture.h"
 #include "unlock/unlock_hud.h"
 
@@ -142,6 +146,61 @@ TEST_F(ScanSessionTest, AScanCancelledDuringTheLoopLeavesThePreviousAttemptAndWr
     EXPECT_FALSE(coordinator->isScanning().get());
     EXPECT_FALSE(coordinator->camera().isRunning().get());
     EXPECT_TRUE(sessionLog().empty());
+}
+
+// A full-size pixel buffer whose memory is gone once the frame has been
+// published: the scan's full-size face crop throws.
+class BufferGoneAfterPublishing final : public PixelBuffer {
+public:
+    BufferGoneAfterPublishing() : pixels_(cv::Mat(720, 1280, CV_8UC4, cv::Scalar(40, 80, 120, 255)), PixelFormat::bgra32) {}
+    int width() const override { return pixels_.width(); }
+    int height() const override { return pixels_.height(); }
+    std::size_t bytesPerRow() const override { return pixels_.bytesPerRow(); }
+    PixelFormat pixelFormat() const override { return pixels_.pixelFormat(); }
+    const std::uint8_t* lockBaseAddressReadOnly() const override {
+        if (locks_++ > 0) throw std::runtime_error("pixel buffer released");
+        return pixels_.lockBaseAddressReadOnly();
+    }
+    void unlockBaseAddressReadOnly() const override { pixels_.unlockBaseAddressReadOnly(); }
+
+private:
+    MatPixelBuffer pixels_;
+    mutable std::atomic<int> locks_{0};
+};
+
+TEST_F(ScanSessionTest, AFailureInTheFrameAnalysisEndsTheScanUnresolvedWithEverythingReleased) {
+    faceAnalyzer.setFaces({FakeFaceAnalyzer::face({0.3, 0.25, 0.4, 0.5})});
+    for (const bool unlock : {false, true}) {
+        SCOPED_TRACE(unlock ? "unlock scan" : "test scan");
+        sessionEvents.setScreenLocked(unlock);
+        markLog();
+        coordinator->startScan(unlock);
+        runtime.ui.runUntilIdle();
+        ASSERT_TRUE(coordinator->isScanning().get());
+        const auto scanGeneration = coordinator->scanGeneration().get();
+
+        CaptureSample sample;
+        sample.imageBuffer = std::make_shared<BufferGoneAfterPublishing>();
+        capture.session->emit(std::move(sample));
+        capture.session->drainQueue();
+        runtime.ui.advance(20ms);  // the loop takes the frame
+        ASSERT_EQ(runtime.background.pending(), 1u);
+        runtime.background.runAll();
+        runtime.ui.runUntilIdle();
+
+        EXPECT_FALSE(coordinator->isScanning().get());
+        EXPECT_FALSE(coordinator->camera().isRunning().get());
+        EXPECT_EQ(coordinator->scanGeneration().get(), scanGeneration) << "ended by itself, not cancelled";
+        EXPECT_EQ(hudPhase(), HUDPhase::failure);
+        EXPECT_EQ(coordinator->statusMessage().get(), "얼굴이 감지되지 않았습니다.");
+        EXPECT_EQ(coordinator->lastAttemptSucceeded().get(), std::optional<bool>(false));
+        EXPECT_EQ(logCount("scan failed: "), 1u);
+        EXPECT_EQ(logCount("scan failed: pixel buffer released"), 1u);
+        EXPECT_EQ(sessionLog(), std::vector<std::string>{std::string("scan outcome=noResolution unlock=") +
+                                                         (unlock ? "true" : "false") + " lastSim=-"});
+        runtime.ui.advance(2s);
+        EXPECT_EQ(hudPhase(), HUDPhase::hidden);
+    }
 }
 
 TEST_F(ScanSessionTest, ANewerScanOvertakesAnOlderOneWhichThenLeavesNoRecord) {

@@ -15,6 +15,7 @@
 // one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -56,10 +57,26 @@ public:
     // Creates an empty file, readable and writable by the user only, when nothing
     // is at `path`; never truncates. True when a file is there afterwards.
     virtual bool createFile(const std::filesystem::path& path) = 0;
-    // Opens an existing file for appending; nullptr when it is missing or cannot be opened.
+    // Opens an existing regular file for appending, without waiting and
+    // without following a symbolic link at `path`; nullptr when it is missing,
+    // cannot be opened, or is not a regular file (a FIFO, a device, a link).
     virtual std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) = 0;
-    // The whole content of the file; throws FileSystemError when it cannot be read.
-    virtual Bytes read(const std::filesystem::path& path) const = 0;
+    // How much a whole-file read takes, and whether it follows a link.
+    struct ReadLimits {
+        // A file larger than this cannot be read (FileSystemError).
+        std::size_t maxBytes = 16u << 20;
+        // Whether a symbolic link at the path itself is followed; when not,
+        // a link there cannot be read. Files Orvanta writes are never links.
+        bool followLinks = true;
+    };
+
+    // The whole content of the file; throws FileSystemError when it cannot be
+    // read: no file, not a regular file (a FIFO or a device is never waited
+    // on), larger than the limit, a link that is not to be followed, a read
+    // error.
+    virtual Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const = 0;
+    // read with the default limits: at most 16 MiB, links followed.
+    Bytes read(const std::filesystem::path& path) const { return read(path, ReadLimits{}); }
     // Replaces the file's content in one step: the new bytes go to a temporary file
     // in the same folder, which is flushed to disk and renamed over `path`. Throws
     // FileSystemError (the folder missing, no space, no permission); the old file

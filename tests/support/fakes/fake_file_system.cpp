@@ -79,12 +79,16 @@ std::unique_ptr<AppendFile> FakeFileSystem::openForAppend(const std::filesystem:
     return std::make_unique<FakeAppendFile>(state_, it->second);
 }
 
-Bytes FakeFileSystem::read(const std::filesystem::path& path) const {
+Bytes FakeFileSystem::read(const std::filesystem::path& path, const ReadLimits& limits) const {
     if (failRead) throw FileSystemError("cannot read " + path.string() + ": Input/output error");
     std::lock_guard lock(state_->mutex);
     auto it = state_->files.find(path);
     if (it == state_->files.end()) {
         throw FileSystemError("cannot open " + path.string() + ": No such file or directory");
+    }
+    if (it->second->size() > limits.maxBytes) {
+        throw FileSystemError("cannot read " + path.string() + ": larger than " + std::to_string(limits.maxBytes) +
+                              " bytes");
     }
     return Bytes(it->second->begin(), it->second->end());
 }

@@ -32,7 +32,9 @@ public:
     bool isAbsent(const std::filesystem::path& path) const override;
     bool createFile(const std::filesystem::path& path) override;
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override;
-    Bytes read(const std::filesystem::path& path) const override;
+    using FileSystem::read;
+    // Honours the size limit as the real one does; there are no links here.
+    Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const override;
     void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
     bool remove(const std::filesystem::path& path) override;
 

@@ -54,18 +54,33 @@ bool nestsDeeperThan(std::span<const std::uint8_t> text, int limit) {
     return false;
 }
 
-Loaded loadObject(const std::filesystem::path& file) {
-    std::optional<Bytes> content;
-    try {
-        content = posix::readFileIfPresent(file);
-    } catch (const FileSystemError& error) {
-        return {Json::object(), error.what()};
-    }
-    if (!content) return {};
-    if (nestsDeeperThan(*content, JsonDefaultsStore::maxNestingDepth)) {
+// Whether two looks at the settings file saw the same file, unchanged: the
+// same inode, size and times. Any write changes the change time, which
+// nothing can set back.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// File times tick coarsely (a few milliseconds, a whole second on some file
+// systems), so a second write within the tick of a read could leave the times
+// as the read saw them. A file modified this recently when it was read is
+// therefore read again next time; only a settled file is kept.
+constexpr std::chrono::seconds settleTime{2};
+
+bool settledWhenRead(const struct stat& info, std::chrono::system_clock::time_point readAt) {
+    const auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    return modified + settleTime <= readAt;
+}
+
+Loaded parseObject(const Bytes& content) {
+    if (nestsDeeperThan(content, JsonDefaultsStore::maxNestingDepth)) {
         return {Json::object(), "nested deeper than " + std::to_string(JsonDefaultsStore::maxNestingDepth) + " levels"};
     }
-    Json parsed = Json::parse(content->begin(), content->end(), nullptr, /*allow_exceptions=*/false);
+    Json parsed = Json::parse(content.begin(), content.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return {Json::object(), "not valid JSON"};
     if (!parsed.is_object()) return {Json::object(), "not a JSON object"};
     return {std::move(parsed), std::nullopt};
@@ -115,7 +130,46 @@ Json toJson(const DefaultsValue& value) {
 
 }  // namespace
 
+// What the file held when it was last read, and what fstat said of it then.
+struct JsonDefaultsStore::LastRead {
+    struct stat info;
+    Loaded loaded;
+};
+
+namespace {
+
+// The file's settings: parsed anew when the file changed since `lastRead`,
+// else taken from it. Opening and fstat never wait, and are all an unchanged
+// file costs. Only what was read and parsed is kept, and only from a file that
+// had settled; a file that cannot be opened or is too large costs no read and
+// is looked at again next time.
+Loaded loadObject(const std::filesystem::path& file, std::unique_ptr<JsonDefaultsStore::LastRead>& lastRead) {
+    try {
+        const std::optional<posix::RegularFile> opened = posix::openRegularFileIfPresent(file, posix::Links::refuse);
+        if (!opened) {
+            lastRead.reset();
+            return {};
+        }
+        if (lastRead && sameFile(lastRead->info, opened->info())) return lastRead->loaded;
+        lastRead.reset();
+        const auto readAt = std::chrono::system_clock::now();
+        Loaded loaded = parseObject(opened->readAll(JsonDefaultsStore::maxFileBytes));
+        if (settledWhenRead(opened->info(), readAt)) {
+            lastRead =
+                std::make_unique<JsonDefaultsStore::LastRead>(JsonDefaultsStore::LastRead{opened->info(), loaded});
+        }
+        return loaded;
+    } catch (const FileSystemError& error) {
+        lastRead.reset();
+        return {Json::object(), error.what()};
+    }
+}
+
+}  // namespace
+
 JsonDefaultsStore::JsonDefaultsStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+JsonDefaultsStore::~JsonDefaultsStore() = default;
 
 void JsonDefaultsStore::setNoticeHandler(NoticeHandler handler) {
     std::lock_guard lock(mutex_);
@@ -126,7 +180,8 @@ std::optional<DefaultsValue> JsonDefaultsStore::object(std::string_view key) con
     std::lock_guard lock(mutex_);
     if (auto pending = unsaved_.find(key); pending != unsaved_.end()) return pending->second;
     if (file_.empty()) return std::nullopt;
-    const Json settings = loadObject(file_).settings;
+    const Loaded loaded = loadObject(file_, lastRead_);
+    const Json& settings = loaded.settings;
     const auto member = settings.find(std::string(key));
     if (member == settings.end()) return std::nullopt;
     return toValue(*member);
@@ -142,7 +197,7 @@ void JsonDefaultsStore::store(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
     unsaved_.insert_or_assign(std::string(key), std::move(value));
     if (file_.empty()) return;  // no home to keep settings in: this run only
-    Loaded loaded = loadObject(file_);
+    Loaded loaded = loadObject(file_, lastRead_);
     // Never write over settings that could not be read: they may be one typo
     // away from everything the user set.
     if (loaded.problem && !setAside(*loaded.problem)) return;

@@ -1,13 +1,22 @@
 // DefaultsStore in a JSON file (by default ~/.config/orvanta/defaults.json).
 //
 // The file is one JSON object whose members are the settings; a value keeps
-// its JSON type (true, 6, 0.62, "text"). Every read reads the file again, so a
-// hand edit counts at once; every write replaces the file atomically. A
-// missing file reads as empty.
+// its JSON type (true, 6, 0.62, "text"). Every read looks at the file again,
+// so a hand edit counts at once, but reads and parses it only when it changed
+// since the last read (another file, size, modification or change time) or
+// had been modified within two seconds of that read (file times tick
+// coarsely); every write replaces the file atomically. A missing file reads
+// as empty.
+//
+// The file is opened without waiting and without following a symbolic link at
+// its path, and only a regular file of at most maxFileBytes is read: a FIFO, a
+// device, a link or a huge file there cannot hold up the caller (the
+// user-interface thread reads settings).
 //
 // A file that is there but cannot be taken as the settings (not valid JSON,
 // such as a trailing comma or NaN; valid JSON that is not an object; nesting
-// deeper than maxNestingDepth; a read error) also reads as empty, so every
+// deeper than maxNestingDepth; not a regular file; a link; larger than
+// maxFileBytes; a read error) also reads as empty, so every
 // setting has its default, but it is never written over: the next write first
 // renames it to "defaults.json.unreadable-<UTC time>" beside it (for example
 // defaults.json.unreadable-20260102T030405Z, a name that sorts by time) and
@@ -24,9 +33,11 @@
 //   store.setBool("orvanta.isEnabled", true);
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,10 +52,17 @@ public:
     // Settings are one flat object; the bound keeps a hostile file from making
     // a write build a huge text.
     static constexpr int maxNestingDepth = 64;
+    // A larger file is not read. The settings are a handful of keys, a few
+    // hundred bytes; a megabyte leaves room for any hand-made file and still
+    // reads in a moment.
+    static constexpr std::size_t maxFileBytes = 1u << 20;
 
     using NoticeHandler = std::function<void(std::string_view line)>;
 
     explicit JsonDefaultsStore(std::filesystem::path file);
+    ~JsonDefaultsStore() override;
+    JsonDefaultsStore(const JsonDefaultsStore&) = delete;
+    JsonDefaultsStore& operator=(const JsonDefaultsStore&) = delete;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -56,6 +74,10 @@ public:
     void setBool(std::string_view key, bool value) override;
     void setFloat(std::string_view key, float value) override;
 
+    // The file as last read, kept while the file stays the same (the
+    // implementation's; declared here for the reading function to name it).
+    struct LastRead;
+
 private:
     void store(std::string_view key, DefaultsValue value);
     // Renames the unreadable file aside and reports it; false when it stays.
@@ -63,6 +85,7 @@ private:
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
+    mutable std::unique_ptr<LastRead> lastRead_;  // under mutex_
     std::map<std::string, DefaultsValue, std::less<>> unsaved_;
     NoticeHandler notice_;
 };

@@ -6,10 +6,18 @@
 
 namespace orvanta {
 
+namespace {
+
+// Far more than an ID takes; anything larger is not a machine ID file.
+constexpr std::size_t maxFileBytes = 4096;
+
+}  // namespace
+
 std::optional<std::string> MachineIdIdentity::machineIdentity() const {
     Bytes content;
     try {
-        content = posix::readWholeFile(file_);
+        // The ID is 33 bytes; the file may be a link (some systems keep it under /var/lib/dbus).
+        content = posix::readWholeFile(file_, maxFileBytes, posix::Links::follow);
     } catch (const FileSystemError&) {
         return std::nullopt;
     }

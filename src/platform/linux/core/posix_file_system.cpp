@@ -53,23 +53,35 @@ bool PosixFileSystem::isAbsent(const std::filesystem::path& path) const {
 
 bool PosixFileSystem::createFile(const std::filesystem::path& path) {
     // Private whatever the umask: the log tells what the user did and when.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Never waits on a FIFO and never creates a file where a link points.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
+        struct stat info {};
+        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         ::close(fd);
-        return true;
+        return regular;
     }
     // A file we may not write to is still a file.
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::unique_ptr<AppendFile> PosixFileSystem::openForAppend(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of holding the
+    // caller; with one, it is refused below. On a regular file it changes nothing.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
     return std::make_unique<PosixAppendFile>(fd);
 }
 
-Bytes PosixFileSystem::read(const std::filesystem::path& path) const { return posix::readWholeFile(path); }
+Bytes PosixFileSystem::read(const std::filesystem::path& path, const ReadLimits& limits) const {
+    return posix::readWholeFile(path, limits.maxBytes, limits.followLinks ? posix::Links::follow : posix::Links::refuse);
+}
 
 void PosixFileSystem::writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     posix::writeFileAtomically(path, bytes);

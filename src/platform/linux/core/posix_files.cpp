@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cctype>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/core/file_system.h"
@@ -28,6 +30,8 @@ public:
     FdGuard(const FdGuard&) = delete;
     FdGuard& operator=(const FdGuard&) = delete;
     int get() const { return fd_; }
+    // Hands the descriptor over; the guard no longer closes it.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now and reports the result (close can report a delayed write error).
     int closeNow() {
         int rc = ::close(fd_);
@@ -55,39 +59,68 @@ bool makeDirectories(const std::filesystem::path& dir) noexcept {
     return std::filesystem::is_directory(dir, ec);
 }
 
-namespace {
+RegularFile::RegularFile(int fd, std::filesystem::path path, const struct stat& info)
+    : fd_(fd), path_(std::move(path)), info_(info) {}
 
-Bytes readAll(int fd, const std::filesystem::path& path) {
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), info_(other.info_) {}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Bytes RegularFile::readAll(std::size_t maxBytes) const {
+    const auto tooLarge = [&] {
+        return FileSystemError("cannot read " + path_.string() + ": larger than " + std::to_string(maxBytes) +
+                               " bytes");
+    };
+    if (info_.st_size < 0 || static_cast<std::uintmax_t>(info_.st_size) > maxBytes) throw tooLarge();
     Bytes content;
+    content.reserve(static_cast<std::size_t>(info_.st_size));
     std::uint8_t buffer[64 * 1024];
+    off_t offset = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, offset);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileSystemError(describeFailure("cannot read", path, errno));
+            throw FileSystemError(describeFailure("cannot read", path_, errno));
         }
         if (n == 0) break;
+        if (content.size() + static_cast<std::size_t>(n) > maxBytes) throw tooLarge();  // it grew meanwhile
         content.insert(content.end(), buffer, buffer + n);
+        offset += n;
     }
     return content;
 }
 
-}  // namespace
-
-Bytes readWholeFile(const std::filesystem::path& path) {
-    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw FileSystemError(describeFailure("cannot open", path, errno));
-    return readAll(fd.get(), path);
-}
-
-std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path) {
-    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<RegularFile> openRegularFileIfPresent(const std::filesystem::path& path, Links links) {
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    if (links == Links::refuse) flags |= O_NOFOLLOW;
+    FdGuard fd(::open(path.c_str(), flags));
     if (fd.get() < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return std::nullopt;
+        if (err == ELOOP && links == Links::refuse) {
+            throw FileSystemError("cannot open " + path.string() + ": a symbolic link, which is not followed here");
+        }
         throw FileSystemError(describeFailure("cannot open", path, err));
     }
-    return readAll(fd.get(), path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw FileSystemError(describeFailure("cannot look at", path, errno));
+    if (!S_ISREG(info.st_mode)) throw FileSystemError("cannot read " + path.string() + ": not a regular file");
+    return RegularFile(fd.release(), path, info);
+}
+
+Bytes readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, Links links) {
+    std::optional<RegularFile> file = openRegularFileIfPresent(path, links);
+    if (!file) throw FileSystemError(describeFailure("cannot open", path, ENOENT));
+    return file->readAll(maxBytes);
+}
+
+std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path, std::size_t maxBytes, Links links) {
+    std::optional<RegularFile> file = openRegularFileIfPresent(path, links);
+    if (!file) return std::nullopt;
+    return file->readAll(maxBytes);
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
@@ -105,7 +138,8 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     ScopedBlockingCall blocking("atomic file write (fsync)");
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const std::string temporaryName = "." + path.filename().string() + std::string(atomicWriteMarker) + "XXXXXX";
+    std::string pattern = (folder / temporaryName).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
 
@@ -129,10 +163,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 
 bool isAtomicWriteLeftover(std::string_view name) {
     constexpr std::size_t suffixLength = 6;  // mkostemp's XXXXXX
-    if (name.size() < 1 + 1 + 1 + suffixLength || name.front() != '.') return false;
-    const std::size_t dot = name.size() - suffixLength - 1;
-    if (name[dot] != '.') return false;
-    for (char c : name.substr(dot + 1)) {
+    const std::size_t tail = atomicWriteMarker.size() + suffixLength;
+    // ".", the target's name (at least one character), the marker, the suffix.
+    if (name.size() < 1 + 1 + tail || name.front() != '.') return false;
+    const std::size_t markerAt = name.size() - tail;
+    if (name.substr(markerAt, atomicWriteMarker.size()) != atomicWriteMarker) return false;
+    for (char c : name.substr(markerAt + atomicWriteMarker.size())) {
         if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     }
     return true;

@@ -1,8 +1,10 @@
 // Small POSIX file helpers shared by the file-system and settings backends.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,22 +23,75 @@ std::string describeFailure(const char* what, const std::filesystem::path& path,
 // under the user's XDG directories); true when it is a folder afterwards.
 bool makeDirectories(const std::filesystem::path& dir) noexcept;
 
-// Reads the whole file; throws FileSystemError.
-Bytes readWholeFile(const std::filesystem::path& path);
-// Reads the whole file; nothing when there is no file at `path` (ENOENT, or a
-// path through something that is not a folder). Any other failure throws
-// FileSystemError: a file that is there but cannot be read is not "no file".
-std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path);
+// What a read does with a symbolic link at the path itself (links in the
+// folders on the way are always followed).
+enum class Links {
+    // Read what the link leads to: files that others keep, such as the machine ID.
+    follow,
+    // Refuse it: files that Orvanta writes itself, which it never makes a link.
+    refuse,
+};
+
+// A regular file opened for reading, with what fstat told of it when it was
+// opened. Closes its descriptor when it goes.
+class RegularFile {
+public:
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&&) = delete;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile();
+
+    // What fstat said right after opening: size, inode, times.
+    const struct stat& info() const { return info_; }
+
+    // The whole content from the start. Throws FileSystemError when reading
+    // fails or the file holds more than `maxBytes` (by its size, or by what
+    // reading finds, should it grow meanwhile).
+    Bytes readAll(std::size_t maxBytes) const;
+
+private:
+    friend std::optional<RegularFile> openRegularFileIfPresent(const std::filesystem::path& path, Links links);
+    RegularFile(int fd, std::filesystem::path path, const struct stat& info);
+
+    int fd_;
+    std::filesystem::path path_;
+    struct stat info_;
+};
+
+// Opens the file at `path` for reading without ever waiting: the open does not
+// block (a FIFO or a device there cannot hold the caller), and only a regular
+// file is taken. Nothing when there is no file (ENOENT, or a path through
+// something that is not a folder). Throws FileSystemError for anything else:
+// a file that cannot be opened, something that is not a regular file, a
+// symbolic link when `links` is refuse.
+std::optional<RegularFile> openRegularFileIfPresent(const std::filesystem::path& path, Links links);
+
+// Reads the whole regular file, at most `maxBytes` of it; throws
+// FileSystemError (no file there included), as openRegularFileIfPresent and
+// RegularFile::readAll do.
+Bytes readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, Links links);
+// Reads the whole regular file, at most `maxBytes` of it; nothing when there
+// is no file at `path`. Any other failure throws FileSystemError: a file that
+// is there but cannot be read, is not a regular file or is too large is not
+// "no file".
+std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path, std::size_t maxBytes, Links links);
+
+// What sets writeFileAtomically's temporary files apart from anything a person
+// or another program puts beside the file.
+inline constexpr std::string_view atomicWriteMarker = ".orvanta-tmp-";
 
 // Writes `bytes` to a new temporary file beside `path` (mode 0600), flushes it
 // to disk, renames it over `path` and flushes the folder. Throws
 // FileSystemError; on failure the temporary file is gone and `path` untouched.
-// The temporary file is named ".<file name>.XXXXXX"; a process killed while
-// writing leaves it behind (see tidyPrivateFolder).
+// The temporary file is named ".<file name>.orvanta-tmp-XXXXXX" (six letters
+// or digits); a process killed while writing leaves it behind (see
+// tidyPrivateFolder).
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// Whether `name` has the form of writeFileAtomically's temporary files:
-// ".", at least one character, ".", then six letters or digits.
+// Whether `name` is one of writeFileAtomically's temporary files: ".", at
+// least one character, ".orvanta-tmp-", then six letters or digits. A
+// hand-made ".defaults.json.backup" or ".notes.txt.old123" is not.
 bool isAtomicWriteLeftover(std::string_view name);
 
 // Tidies a folder that belongs to Orvanta alone, when it exists: sets its mode

@@ -17,6 +17,9 @@ namespace orvanta {
 
 namespace {
 
+// The entry written here is a few hundred bytes; a larger file is not ours to read whole.
+constexpr std::size_t maxEntryBytes = 64 * 1024;
+
 std::string entryText(const std::filesystem::path& program) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
@@ -63,7 +66,7 @@ LoginItemStatus XdgAutostartLoginItem::status() const {
     if (!file_) return LoginItemStatus::notRegistered;
     std::optional<Bytes> content;
     try {
-        content = posix::readFileIfPresent(*file_);
+        content = posix::readFileIfPresent(*file_, maxEntryBytes, posix::Links::follow);
     } catch (const FileSystemError&) {
         return LoginItemStatus::notRegistered;  // the desktop cannot read it either
     }

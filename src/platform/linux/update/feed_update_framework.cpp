@@ -23,6 +23,7 @@ FeedUpdateFramework::FeedUpdateFramework(FeedUpdaterSettings settings, UpdaterDe
 
 FeedUpdateFramework::~FeedUpdateFramework() {
     if (automaticTimer_ && hasMainExecutor()) mainExecutor().cancelTimer(*automaticTimer_);
+    if (deadlineTimer_ && hasMainExecutor()) mainExecutor().cancelTimer(*deadlineTimer_);
     // A check cut short says nothing: its reply must not call back into a framework that is going.
     if (reply_) {
         QObject::disconnect(reply_, nullptr, nullptr, nullptr);
@@ -74,6 +75,7 @@ void FeedUpdateFramework::check(bool userInitiated) {
 
     canCheck_.set(false);
     feedTooLarge_ = false;
+    deadlinePassed_ = false;
     QNetworkRequest request(QUrl(QString::fromStdString(settings_.feedAddress)));
     request.setTransferTimeout(
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(settings_.requestTimeout).count()));
@@ -87,15 +89,28 @@ void FeedUpdateFramework::check(bool userInitiated) {
     });
     QObject::connect(reply, &QNetworkReply::finished, &network_,
                      [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    deadlineTimer_ = mainExecutor().postAfter(settings_.checkDeadline, [this, reply] {
+        deadlineTimer_.reset();
+        if (reply_ != reply) return;  // that check has ended
+        deadlinePassed_ = true;
+        reply->abort();
+    });
 }
 
 void FeedUpdateFramework::finishCheck(QNetworkReply* reply, bool userInitiated) {
     reply->deleteLater();
     reply_.clear();
+    if (deadlineTimer_) {
+        mainExecutor().cancelTimer(*deadlineTimer_);
+        deadlineTimer_.reset();
+    }
     std::optional<std::string> failure;
     std::optional<FeedItem> newest;
     if (feedTooLarge_) {
         failure = "The update feed is larger than " + std::to_string(settings_.maximumFeedBytes) + " bytes.";
+    } else if (deadlinePassed_) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings_.checkDeadline).count();
+        failure = "The update check did not finish within " + std::to_string(seconds) + " seconds.";
     } else if (reply->error() != QNetworkReply::NoError) {
         failure = reply->errorString().toStdString();
     } else {

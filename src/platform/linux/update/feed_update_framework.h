@@ -16,7 +16,8 @@
 // (prepareForAlert; prepareForUpdateOffer for an offer). Automatic checks
 // start `firstAutomaticCheckAfter` after startUpdater and then repeat every
 // `automaticCheckInterval`, on the main executor's clock; a tick that finds a
-// check running skips. At start the delegate is asked whether to put the
+// check running skips. A check that has not ended `checkDeadline` after it
+// began is cut off and fails. At start the delegate is asked whether to put the
 // automatic-check question to the user; if it says yes, the user's answer
 // sets automatic checks for this run.
 //
@@ -55,6 +56,10 @@ struct FeedUpdaterSettings {
     // A feed that takes longer, or is larger, fails the check.
     Duration requestTimeout = std::chrono::seconds(30);
     std::int64_t maximumFeedBytes = 1 << 20;
+    // The whole check, from the request to the last byte, on the main
+    // executor's clock. The request timeout counts only silence, so a server
+    // that trickles a byte now and then would keep a check open for ever.
+    Duration checkDeadline = std::chrono::seconds(60);
 };
 
 class FeedUpdateFramework final : public UpdateFramework {
@@ -85,6 +90,8 @@ private:
     bool started_ = false;
     bool automaticallyChecks_;
     bool feedTooLarge_ = false;
+    bool deadlinePassed_ = false;
+    std::optional<TimerId> deadlineTimer_;  // while a check runs
     Observable<bool> canCheck_{false};
     std::optional<TimerId> automaticTimer_;
     QNetworkAccessManager network_;

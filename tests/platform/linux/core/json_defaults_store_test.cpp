@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -12,13 +15,16 @@
 
 #include "platform/linux/core/json_defaults_store.h"
 #include "runtime/thread_checks.h"
+#include "support/fifo_guard.h"
 #include "support/temporary_directory.h"
 #include "support/test_runtime.h"
 
 namespace orvanta {
 namespace {
 
+using testing::makeFifo;
 using testing::readText;
+using testing::returnsWithoutWaitingOn;
 using testing::TemporaryDirectory;
 using testing::writeText;
 
@@ -135,6 +141,9 @@ TEST(JsonDefaultsStoreUnreadableTest, AFileThatIsNotAJsonObjectReadsAsEmptyAndIs
         {"a comment", "// mine\n{\"orvanta.scanWindowSeconds\": 8}"},
         {"no text at all", ""},
         {"nesting deeper than the store reads", nestedSettings(2000)},
+        {"valid, but larger than the store reads",
+         R"({"orvanta.scanWindowSeconds": 8, "padding": ")" + std::string(JsonDefaultsStore::maxFileBytes, 'x') +
+             R"("})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,6 +219,65 @@ TEST_F(JsonDefaultsStoreTest, AFileThatCannotBeOpenedIsSetAsideInsteadOfReplaced
     EXPECT_TRUE(std::filesystem::is_symlink(aside[0]));
     EXPECT_EQ(std::filesystem::read_symlink(aside[0]), file.filename());
     EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.isEnabled", true}}));
+}
+
+TEST_F(JsonDefaultsStoreTest, AFifoAtThePathReadsAsEmptyWithoutWaitingAndIsSetAsideByTheNextWrite) {
+    std::filesystem::create_directories(file.parent_path());
+    makeFifo(file);
+    EXPECT_TRUE(returnsWithoutWaitingOn(file, [&] { EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt); }));
+    EXPECT_TRUE(returnsWithoutWaitingOn(file, [&] { store.setBool("orvanta.isEnabled", true); }));
+
+    const auto aside = setAsideFiles(file.parent_path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_fifo(aside[0]));
+    EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.isEnabled", true}}));
+}
+
+TEST_F(JsonDefaultsStoreTest, ALinkAtThePathIsNotFollowed) {
+    std::filesystem::create_directories(file.parent_path());
+    const auto elsewhere = temp.path() / "elsewhere.json";
+    writeText(elsewhere, R"({"orvanta.isEnabled": true})");
+    std::filesystem::create_symlink(elsewhere, file);
+    EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt);
+
+    store.setBool("orvanta.scanOnLock", true);
+    const auto aside = setAsideFiles(file.parent_path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(aside[0]));
+    EXPECT_EQ(readText(elsewhere), R"({"orvanta.isEnabled": true})");
+    EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.scanOnLock", true}}));
+}
+
+// Bytes this process has read from files so far, as the kernel counts them.
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") return value;
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+TEST_F(JsonDefaultsStoreTest, AnUnchangedFileIsReadOnceNotAtEveryRead) {
+    std::filesystem::create_directories(file.parent_path());
+    const auto settings = [](int seconds) {
+        return R"({"orvanta.scanWindowSeconds": )" + std::to_string(seconds) + R"(, "padding": ")" +
+               std::string(512 * 1024, 'x') + R"("})";
+    };
+    writeText(file, settings(8));
+    // Written an hour ago: settled, as a settings file is between the user's edits.
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(store.object("orvanta.scanWindowSeconds"), DefaultsValue(std::int64_t{8}));
+
+    const std::uint64_t before = bytesReadSoFar();
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(store.object("orvanta.scanWindowSeconds"), DefaultsValue(std::int64_t{8}));
+    EXPECT_LT(bytesReadSoFar() - before, 64u * 1024u) << "forty reads of a 512 KiB file";
+
+    // A hand edit of the same size counts at once.
+    writeText(file, settings(9));
+    EXPECT_EQ(store.object("orvanta.scanWindowSeconds"), DefaultsValue(std::int64_t{9}));
 }
 
 TEST_F(JsonDefaultsStoreTest, NestingUpToTheBoundIsReadAndBracketsInTextsDoNotCount) {

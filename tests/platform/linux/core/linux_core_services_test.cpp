@@ -115,8 +115,10 @@ TEST_F(LinuxCoreServicesStartTest, OwnFoldersOfEarlierRunsAreMadePrivateAndLoseL
     ASSERT_TRUE(fs::exists(killedFaces));
     // Things that only look alike stay.
     writeText(configDir / ".defaults.json.swp", "an editor's");
-    fs::create_directory(configDir / ".folder.abcdef");
-    fs::create_symlink("defaults.json", configDir / ".link.abcdef");
+    writeText(configDir / ".defaults.json.backup", "the user's copy");
+    writeText(dataDir / ".notes.txt.old123", "the user's notes");
+    fs::create_directory(configDir / ".folder.orvanta-tmp-abcdef");
+    fs::create_symlink("defaults.json", configDir / ".link.orvanta-tmp-abcdef");
 
     LinuxCoreServices core;
 
@@ -125,9 +127,10 @@ TEST_F(LinuxCoreServicesStartTest, OwnFoldersOfEarlierRunsAreMadePrivateAndLoseL
         EXPECT_EQ(modeOf(dir.parent_path()), 0755) << "the user's own folder " << dir.parent_path();
     }
     EXPECT_EQ(namesIn(logDir), std::vector<std::string>{"orvanta.log"});
-    EXPECT_EQ(namesIn(dataDir), std::vector<std::string>{"face-identities.enc"});
-    EXPECT_EQ(namesIn(configDir),
-              (std::vector<std::string>{".defaults.json.swp", ".folder.abcdef", ".link.abcdef", "defaults.json"}));
+    EXPECT_EQ(namesIn(dataDir), (std::vector<std::string>{".notes.txt.old123", "face-identities.enc"}));
+    EXPECT_EQ(namesIn(configDir), (std::vector<std::string>{".defaults.json.backup", ".defaults.json.swp",
+                                                            ".folder.orvanta-tmp-abcdef", ".link.orvanta-tmp-abcdef",
+                                                            "defaults.json"}));
     EXPECT_EQ(readText(configDir / "defaults.json"), R"({"orvanta.isEnabled": true})");
     EXPECT_TRUE(core.defaults().boolean("orvanta.isEnabled"));
 }
@@ -159,17 +162,21 @@ TEST_F(LinuxCoreServicesStartTest, TheLoginItemIsAnAutostartEntryThatStartsThisP
 
 TEST(AtomicWriteLeftoverTest, MatchesOnlyTheTemporaryNamesOfAtomicWrites) {
     const std::pair<const char*, bool> cases[] = {
-        {".defaults.json.Ab12Cd", true},
-        {".face-identities.enc.x9Y8z7", true},
-        {".a.000000", true},
+        {".defaults.json.orvanta-tmp-Ab12Cd", true},
+        {".face-identities.enc.orvanta-tmp-x9Y8z7", true},
+        {".a.orvanta-tmp-000000", true},
         {"defaults.json", false},
         {"defaults.json.unreadable-20260102T030405Z", false},
         {".defaults.json.swp", false},
-        {".defaults.json.Ab12C", false},
-        {".defaults.json.Ab12Cd7", false},
-        {".defaults.json.Ab-2Cd", false},
-        {"..Ab12Cd", false},
-        {".Ab12Cd", false},
+        {".defaults.json.backup", false},
+        {".notes.txt.old123", false},
+        {".defaults.json.Ab12Cd", false},
+        {".defaults.json.orvanta-tmp-Ab12C", false},
+        {".defaults.json.orvanta-tmp-Ab12Cd7", false},
+        {".defaults.json.orvanta-tmp-Ab-2Cd", false},
+        {"defaults.json.orvanta-tmp-Ab12Cd", false},
+        {"..orvanta-tmp-Ab12Cd", false},
+        {".orvanta-tmp-Ab12Cd", false},
         {"", false},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(posix::isAtomicWriteLeftover(name), expected) << name;

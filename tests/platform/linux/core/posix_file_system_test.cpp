@@ -1,13 +1,18 @@
 // PosixFileSystem on a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <thread>
 
 #include "platform/linux/core/posix_file_system.h"
+#include "support/fifo_guard.h"
 #include "support/file_modes.h"
 #include "support/temporary_directory.h"
 #include "support/test_runtime.h"
@@ -15,8 +20,10 @@
 namespace orvanta {
 namespace {
 
+using testing::makeFifo;
 using testing::modeOf;
 using testing::readText;
+using testing::returnsWithoutWaitingOn;
 using testing::ScopedUmask;
 using testing::TemporaryDirectory;
 using testing::writeText;
@@ -114,11 +121,23 @@ TEST_F(PosixFileSystemTest, AppendsAtTheEndAndStaysOnTheOpenedFile) {
     EXPECT_EQ(readText(moved), "first\nsecond\nthird\n");
 }
 
+// A file that may not grow stands in for a full disk: the write fails
+// (EFBIG, with the signal that would end the process ignored).
 TEST_F(PosixFileSystemTest, AFullDiskMakesAppendReportFailure) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    auto handle = fs.openForAppend("/dev/full");
+    const auto file = temp.path() / "log";
+    writeText(file, std::string(100, 'x'));
+    auto handle = fs.openForAppend(file);
     ASSERT_NE(handle, nullptr);
-    EXPECT_FALSE(handle->write(bytesOf("line\n")));
+
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{100, previous.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = handle->write(bytesOf("line\n"));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
 }
 
 TEST_F(PosixFileSystemTest, ReadsWholeFilesAndReportsMissingOnes) {
@@ -135,6 +154,78 @@ TEST_F(PosixFileSystemTest, ReadsWholeFilesAndReportsMissingOnes) {
     } catch (const FileSystemError& error) {
         EXPECT_NE(std::string(error.what()).find("missing"), std::string::npos);
     }
+}
+
+// A FIFO where a file is expected never holds a call: without a reader or
+// writer on its other end each open would wait for ever.
+TEST_F(PosixFileSystemTest, AFifoAtThePathHoldsNoCall) {
+    const auto fifo = temp.path() / "orvanta.log";
+    makeFifo(fifo);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"append", [&] { EXPECT_EQ(fs.openForAppend(fifo), nullptr); }},
+        {"create", [&] { EXPECT_FALSE(fs.createFile(fifo)); }},
+        {"read", [&] { EXPECT_THROW(fs.read(fifo), FileSystemError); }},
+        {"read, links refused", [&] { EXPECT_THROW(fs.read(fifo, {.followLinks = false}), FileSystemError); }},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(returnsWithoutWaitingOn(fifo, c.call)) << c.name;
+
+    // With a reader on the other end the open would succeed: a FIFO is still no log.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(fs.openForAppend(fifo), nullptr);
+    ::close(reader);
+}
+
+TEST_F(PosixFileSystemTest, ALinkAtTheAppendedPathIsNotFollowed) {
+    const auto target = temp.path() / "elsewhere";
+    writeText(target, "someone else's\n");
+    const auto link = temp.path() / "orvanta.log";
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(fs.openForAppend(link), nullptr);
+    EXPECT_FALSE(fs.createFile(link));
+    EXPECT_EQ(readText(target), "someone else's\n");
+
+    // A link that leads nowhere does not make its target either.
+    const auto dangling = temp.path() / "dangling.log";
+    std::filesystem::create_symlink(temp.path() / "made", dangling);
+    EXPECT_FALSE(fs.createFile(dangling));
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "made"));
+}
+
+TEST_F(PosixFileSystemTest, WholeReadsStopAtTheLimitAndFollowLinksOnlyWhenAsked) {
+    // Sparse files: their size costs no disk.
+    const auto sparse = [&](const char* name, std::uintmax_t size) {
+        const auto file = temp.path() / name;
+        writeText(file, "");
+        std::filesystem::resize_file(file, size);
+        return file;
+    };
+    const auto atLimit = sparse("at-limit", 1u << 20);
+    const auto overLimit = sparse("over-limit", (1u << 20) + 1);
+    const auto huge = sparse("huge", std::uintmax_t{8} << 30);
+    const FileSystem::ReadLimits oneMiB{.maxBytes = 1u << 20};
+    EXPECT_EQ(fs.read(atLimit, oneMiB).size(), 1u << 20);
+    for (const auto& file : {overLimit, huge}) {
+        try {
+            fs.read(file, oneMiB);
+            ADD_FAILURE() << "read " << file;
+        } catch (const FileSystemError& error) {
+            EXPECT_NE(std::string(error.what()).find("larger than 1048576 bytes"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_THROW(fs.read(huge), FileSystemError) << "the default limit holds too";
+
+    const auto link = temp.path() / "link";
+    writeText(temp.path() / "target", "content");
+    std::filesystem::create_symlink("target", link);
+    const Bytes followed = fs.read(link);
+    EXPECT_EQ(std::string(followed.begin(), followed.end()), "content");
+    EXPECT_THROW(fs.read(link, {.followLinks = false}), FileSystemError);
+    EXPECT_THROW(fs.read(temp.path(), {}), FileSystemError) << "a folder is no file";
 }
 
 TEST_F(PosixFileSystemTest, AtomicWriteReplacesWholeAndLeavesNothingBehind) {

@@ -214,6 +214,7 @@ TEST_F(FeedUpdateFrameworkTest, AnAutomaticTickWhileACheckRunsIsSkipped) {
     FeedUpdaterSettings s = settings();
     s.firstAutomaticCheckAfter = 1min;
     s.automaticCheckInterval = 2min;
+    s.checkDeadline = 10min;  // the held check outlasts the next tick
     auto framework = makeFramework(s);
     framework->startUpdater();
     server.hold();
@@ -228,6 +229,47 @@ TEST_F(FeedUpdateFrameworkTest, AnAutomaticTickWhileACheckRunsIsSkipped) {
     runtime.ui.advance(2min);
     ASSERT_TRUE(pumpQtEventsUntil([&] { return server.requests().size() == 2; }));
     ASSERT_TRUE(checkEnds(*framework));
+}
+
+// A server that is never silent for long but never done: one byte every 50 ms
+// keeps the transfer timeout from firing, and the whole feed would take 20 s.
+TEST_F(FeedUpdateFrameworkTest, ACheckThatTheServerTricklesEndsAtTheDeadline) {
+    server.serveTrickling("/appcast.xml", std::string(400, ' '), 50);
+    FeedUpdaterSettings s = settings();
+    s.automaticallyChecks = false;
+    s.requestTimeout = 200ms;
+    s.checkDeadline = 60s;
+    auto framework = makeFramework(s);
+    framework->startUpdater();
+    events.clear();
+
+    framework->checkForUpdates();
+    ASSERT_TRUE(pumpQtEventsUntil([&] { return server.trickledBytes() >= 10; }))
+        << "several transfer timeouts have passed while bytes trickled in";
+    runtime.ui.advance(59s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(framework->canCheckForUpdates()) << "still within the deadline";
+
+    runtime.ui.advance(1s);
+    ASSERT_TRUE(pumpQtEventsUntil([&] { return framework->canCheckForUpdates(); }, 3000));
+    EXPECT_LT(server.trickledBytes(), 400u) << "cut off, not finished";
+    EXPECT_EQ(events, (Events{"allowsCheck", "prepareForAlert", "failed"}));
+    EXPECT_EQ(alerts.lastFailure, "The update check did not finish within 60 seconds.");
+    EXPECT_EQ(runtime.ui.pendingTimers(), 0u) << "no deadline left behind";
+}
+
+TEST_F(FeedUpdateFrameworkTest, ACheckThatEndsInTimeLeavesNoDeadlineBehind) {
+    FeedUpdaterSettings s = settings();
+    s.automaticallyChecks = false;
+    auto framework = makeFramework(s);
+    framework->startUpdater();
+    events.clear();
+    framework->checkForUpdates();
+    ASSERT_TRUE(checkEnds(*framework));
+    EXPECT_EQ(runtime.ui.pendingTimers(), 0u);
+    runtime.ui.advance(2min);
+    EXPECT_EQ(events, (Events{"allowsCheck", "prepareForUpdateOffer 1.3 (1.3.0) user",
+                              "offer 1.3 (1.3.0) " + download + " current 1.2"}));
 }
 
 TEST_F(FeedUpdateFrameworkTest, TheDelegateDecidesWhetherTheUserIsAskedAboutAutomaticChecks) {

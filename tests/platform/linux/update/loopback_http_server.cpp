@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QTimer>
+#include <memory>
 #include <stdexcept>
 
 namespace orvanta::testing {
@@ -36,6 +38,10 @@ std::string LoopbackHttpServer::address(const std::string& path) const {
 
 void LoopbackHttpServer::serve(const std::string& path, int status, std::string body, std::string contentType) {
     routes_[path] = Route{status, std::move(body), std::move(contentType)};
+}
+
+void LoopbackHttpServer::serveTrickling(const std::string& path, std::string body, int intervalMs) {
+    routes_[path] = Route{200, std::move(body), "application/rss+xml", intervalMs};
 }
 
 void LoopbackHttpServer::release() {
@@ -71,12 +77,35 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const std::string& path) {
     const auto found = routes_.find(path);
     const Route route = found != routes_.end() ? found->second : Route{404, "not here", "text/plain"};
     const std::string reason = route.status == 200 ? "OK" : route.status == 404 ? "Not Found" : "Error";
-    const std::string response = "HTTP/1.1 " + std::to_string(route.status) + " " + reason +
-                                 "\r\nContent-Type: " + route.contentType +
-                                 "\r\nContent-Length: " + std::to_string(route.body.size()) +
-                                 "\r\nConnection: close\r\n\r\n" + route.body;
+    const std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reason +
+                             "\r\nContent-Type: " + route.contentType +
+                             "\r\nContent-Length: " + std::to_string(route.body.size()) +
+                             "\r\nConnection: close\r\n\r\n";
+    if (route.trickleIntervalMs > 0) {
+        socket->write(head.data(), static_cast<qint64>(head.size()));
+        trickle(socket, route.body, route.trickleIntervalMs);
+        return;
+    }
+    const std::string response = head + route.body;
     socket->write(response.data(), static_cast<qint64>(response.size()));
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::trickle(QTcpSocket* socket, std::string body, int intervalMs) {
+    // The timer belongs to the socket: it stops when the client goes.
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<std::size_t>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent, body = std::move(body)] {
+        if (*sent == body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.data() + *sent, 1);
+        ++*sent;
+        ++trickled_;
+    });
+    timer->start(intervalMs);
 }
 
 }  // namespace orvanta::testing

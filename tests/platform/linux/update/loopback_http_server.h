@@ -36,19 +36,27 @@ public:
     // Answers GET `path` with `status` and `body`; every other path gets 404.
     void serve(const std::string& path, int status, std::string body,
                std::string contentType = "application/rss+xml");
+    // Answers GET `path` with status 200 and the headers at once, then sends
+    // `body` one byte every `intervalMs` and closes after the last: a slow
+    // server that is never silent for long. Bounded by the body's length.
+    void serveTrickling(const std::string& path, std::string body, int intervalMs);
     // While held, requests are taken but not answered; releasing answers them.
     void hold() { holding_ = true; }
     void release();
 
     // The paths asked for, in order.
     const std::vector<std::string>& requests() const { return requests_; }
+    // How many body bytes the trickling answers have sent so far.
+    std::size_t trickledBytes() const { return trickled_; }
 
 private:
     struct Route {
         int status;
         std::string body;
         std::string contentType;
+        int trickleIntervalMs = 0;  // 0: the body at once
     };
+    void trickle(QTcpSocket* socket, std::string body, int intervalMs);
     void onConnection();
     void answer(QTcpSocket* socket, const std::string& path);
 
@@ -58,6 +66,7 @@ private:
     std::map<QTcpSocket*, QByteArray> received_;  // what each connection sent so far
     std::vector<std::pair<QPointer<QTcpSocket>, std::string>> held_;
     bool holding_ = false;
+    std::size_t trickled_ = 0;
 };
 
 }  // namespace orvanta::testing
