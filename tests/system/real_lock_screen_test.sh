@@ -16,6 +16,11 @@
 # each case starts from a fresh lock with logind's lock hint and a sleep and
 # wake. It prints the timings and "N passed, N failed".
 #
+# Not run here: a flat print in heavy mode. Heavy mode (enhanced liveness) is
+# switched in the developer box, which only machines with a listed device
+# code show; no window of the program reaches it on another machine, and the
+# test writes none of the program's data files.
+#
 #   real_lock_screen_test.sh <orvanta> <stand-in SFace.onnx> <rendered clip folder> <screenshot folder>
 #
 # Run as root (it creates the user); exits 77 (skipped) otherwise.
@@ -109,7 +114,7 @@ owner=John_Salley-000179_02159509
 other=John_Savage-000264_01099001
 mkdir -p "$work/clips"
 loops=()
-for clip in "owner $owner-live 90 --hold" "other $other-live 40 --hold" "print $owner-print-yaw 40"; do
+for clip in "owner $owner-live 90 --hold" "other $other-live 40 --hold"; do
   read -r name source seconds hold <<<"$clip"
   /usr/bin/python3 "$here/loop_clip.py" "$clips/$source.avi" "$work/clips/$name.avi" "$seconds" $hold &
   loops+=("$!")
