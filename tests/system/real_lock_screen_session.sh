@@ -391,6 +391,36 @@ else
   fail "another person's face: orvanta could not be restarted and confirmed"
 fi
 
+# Case: a flat print of the owner, waved, leaves the lock screen locked in
+# heavy mode. The setting is written while orvanta is stopped, as a user
+# without the developer box does (the README's way).
+enhanced_liveness() {  # enhanced_liveness <true|false>
+  /usr/bin/python3 - "$XDG_CONFIG_HOME/orvanta/defaults.json" "$1" <<'PY'
+import json, os, sys
+path, value = sys.argv[1], sys.argv[2] == "true"
+settings = json.load(open(path)) if os.path.exists(path) else {}
+settings["orvanta.enhancedLiveness"] = value
+with open(path, "w") as out:
+    json.dump(settings, out)
+PY
+}
+stop "$app"
+if enhanced_liveness true && restart_with print print-heavy; then
+  confirmed_before=$(log_count "liveness confirmed") analysed_before=$(log_count "live n=")
+  no_unlock_case "a flat print in heavy mode"
+  # The print's face was analysed, and heavy mode never found it alive (light
+  # mode confirms any face that shows no spoof sign by its third frame).
+  if [ "$(log_count "live n=")" -gt "$analysed_before" ] && [ "$(log_count "liveness confirmed")" -eq "$confirmed_before" ]; then
+    pass "a flat print in heavy mode: its frames were analysed and never confirmed as live"
+  else
+    fail "a flat print in heavy mode: $(($(log_count "live n=") - analysed_before)) frame(s) analysed, $(($(log_count "liveness confirmed") - confirmed_before)) liveness confirmation(s)"
+  fi
+else
+  fail "a flat print in heavy mode: orvanta could not be restarted and confirmed"
+fi
+stop "$app"
+enhanced_liveness false
+
 # Case: a stored password that is wrong is typed once, and not at the next wake.
 store_wrong_password() {
   open_panel || return 1

@@ -16,10 +16,10 @@
 # each case starts from a fresh lock with logind's lock hint and a sleep and
 # wake. It prints the timings and "N passed, N failed".
 #
-# Not run here: a flat print in heavy mode. Heavy mode (enhanced liveness) is
-# switched in the developer box, which only machines with a listed device
-# code show; no window of the program reaches it on another machine, and the
-# test writes none of the program's data files.
+# Heavy mode (enhanced liveness) is switched in the developer box, which only
+# machines with a listed device code show; elsewhere a user sets it in the
+# settings file while Orvanta is stopped, as the README says, and so does the
+# flat-print case here.
 #
 #   real_lock_screen_test.sh <orvanta> <stand-in SFace.onnx> <rendered clip folder> <screenshot folder>
 #
@@ -114,7 +114,8 @@ owner=John_Salley-000179_02159509
 other=John_Savage-000264_01099001
 mkdir -p "$work/clips"
 loops=()
-for clip in "owner $owner-live 90 --hold" "other $other-live 40 --hold"; do
+for clip in "owner $owner-live 90 --hold" "other $other-live 40 --hold" "print $owner-print-yaw 40"; do
+  hold=""
   read -r name source seconds hold <<<"$clip"
   /usr/bin/python3 "$here/loop_clip.py" "$clips/$source.avi" "$work/clips/$name.avi" "$seconds" $hold &
   loops+=("$!")
