@@ -1,0 +1,50 @@
+// How well a quadrilateral's sides run along edges of the image: for each
+// side, the share of its length where the image has an edge across it (the
+// gradient at right angles to the side, with one polarity along the whole
+// side) and the longest stretch without one. An outline that something stands
+// in front of (a door frame behind a head) loses a long stretch of one side;
+// the outline of a device held up in view keeps all four.
+//
+//   const OutlineGradients gradients(bgr);
+//   double confidence = outlineSupport(gradients, corners);
+#pragma once
+
+#include <array>
+
+#include <opencv2/core.hpp>
+
+namespace orvanta {
+
+// Per-pixel gradient of a lightly smoothed colour image, from the colour
+// channel whose gradient is the strongest there (so that a dark bezel on a
+// dark-green car still shows an edge).
+class OutlineGradients {
+public:
+    // `bgr`: 8-bit, three channels.
+    explicit OutlineGradients(const cv::Mat& bgr);
+
+    cv::Vec2f at(int x, int y) const { return {gx_.at<float>(y, x), gy_.at<float>(y, x)}; }
+    int width() const { return gx_.cols; }
+    int height() const { return gx_.rows; }
+
+private:
+    cv::Mat gx_, gy_;  // CV_32F, grey levels per pixel
+};
+
+// 0 to 1: the least-supported side's share of supported length, or at most
+// `brokenSideScore` when one side has a stretch longer than
+// `longestGapFraction` of its length without support. Corners in pixels, in
+// order round the outline.
+double outlineSupport(const OutlineGradients& gradients, const std::array<cv::Point2d, 4>& corners);
+
+// The corners moved so that each side lies on the strongest straight edge
+// within a few pixels of it (each end of a side moves at right angles to it
+// by up to 6 pixels): corners traced off by a picture's content or a rounded
+// corner settle on the outline.
+std::array<cv::Point2d, 4> snapToEdges(const OutlineGradients& gradients, const std::array<cv::Point2d, 4>& corners);
+
+// The stretch (share of a side) without edge support that marks an outline as broken.
+inline constexpr double longestGapFraction = 0.15;
+inline constexpr double brokenSideScore = 0.5;
+
+}  // namespace orvanta
