@@ -38,6 +38,8 @@ constexpr double localOffset = 8;
 constexpr std::array<double, 2> polygonEpsilons{0.02, 0.04};
 // A side's fitted line may move a corner at most this far (pixels of the image).
 constexpr double refitReach = 15;
+// Mean side support below which a traced outline is dropped before its sides are moved.
+constexpr double snapWorthSupport = 0.5;
 // Two candidates whose boxes overlap this much (intersection over union) trace one outline.
 constexpr double duplicateOverlap = 0.8;
 
@@ -113,11 +115,14 @@ std::optional<Corners> quadrilateralCorners(const std::vector<cv::Point>& contou
     return std::nullopt;
 }
 
-// Whether the corners' angles, proportions and size fit the request.
-bool fitsRequest(const Corners& corners, const RectangleDetectionRequest& request, double minimumSide) {
+// Whether the corners' angles, proportions and size fit the request, the
+// angles within `angleSlack` degrees more and the size and proportions within
+// `sizeSlack` (a share) less than it asks.
+bool fitsRequest(const Corners& corners, const RectangleDetectionRequest& request, double minimumSide,
+                 double angleSlack = 0, double sizeSlack = 0) {
     for (std::size_t i = 0; i < 4; ++i) {
         const double angle = cornerAngleDegrees(corners[(i + 3) % 4], corners[i], corners[(i + 1) % 4]);
-        if (!(std::fabs(angle - 90.0) <= request.quadratureToleranceDegrees)) return false;
+        if (!(std::fabs(angle - 90.0) <= request.quadratureToleranceDegrees + angleSlack)) return false;
     }
     std::array<double, 4> sides{};
     for (std::size_t i = 0; i < 4; ++i) sides[i] = length(corners[(i + 1) % 4] - corners[i]);
@@ -127,7 +132,15 @@ bool fitsRequest(const Corners& corners, const RectangleDetectionRequest& reques
     const double longer = std::max(first, second);
     if (longer <= 0) return false;
     const double aspect = shorter / longer;
-    return aspect >= request.minimumAspectRatio && aspect <= request.maximumAspectRatio && shorter >= minimumSide;
+    return aspect >= request.minimumAspectRatio * (1 - sizeSlack) && aspect <= request.maximumAspectRatio &&
+           shorter >= minimumSide * (1 - sizeSlack);
+}
+
+// Whether every corner of `a` lies within `reach` pixels of a corner of `b`.
+bool sameCorners(const Corners& a, const Corners& b, double reach) {
+    return std::all_of(a.begin(), a.end(), [&](const cv::Point2d& p) {
+        return std::any_of(b.begin(), b.end(), [&](const cv::Point2d& q) { return length(p - q) <= reach; });
+    });
 }
 
 cv::Rect2d boundingBox(const Corners& corners) {
@@ -141,9 +154,11 @@ cv::Rect2d boundingBox(const Corners& corners) {
     return {left, top, right - left, bottom - top};
 }
 
-// The candidates traced in one outline map, drawn at 1 / `scale` of the image.
+// The candidates traced in one outline map, drawn at 1 / `scale` of the image;
+// `seen` holds the traced corners judged so far, in this map and the ones before.
 void traceCandidates(const cv::Mat& map, double scale, const OutlineGradients& gradients,
-                     const RectangleDetectionRequest& request, double minimumSide, std::vector<Candidate>& out) {
+                     const RectangleDetectionRequest& request, double minimumSide, std::vector<Corners>& seen,
+                     std::vector<Candidate>& out) {
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(map, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
     for (const auto& contour : contours) {
@@ -159,6 +174,12 @@ void traceCandidates(const cv::Mat& map, double scale, const OutlineGradients& g
         // The traced corners and the ones moved onto nearby edges: the better-supported
         // outline, the moved one when they tie.
         const Corners traced = refitCorners(points, scaled);
+        // Far from the request even before the sides move, or judged already in another map.
+        if (!fitsRequest(traced, request, minimumSide, 10, 0.15)) continue;
+        if (std::any_of(seen.begin(), seen.end(), [&](const Corners& c) { return sameCorners(traced, c, 2); })) continue;
+        seen.push_back(traced);
+        // Only an outline already half on edges is worth moving onto them.
+        if (meanSideSupport(gradients, traced) < snapWorthSupport) continue;
         std::optional<Candidate> best;
         for (const Corners& corners : {traced, snapToEdges(gradients, traced)}) {
             if (!fitsRequest(corners, request, minimumSide)) continue;
@@ -229,8 +250,9 @@ std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, co
     const OutlineGradients gradients(bgr);
 
     std::vector<Candidate> candidates;
+    std::vector<Corners> seen;
     for (const auto& [map, scale] : outlineMaps(gray)) {
-        traceCandidates(map, scale, gradients, request, minimumSide, candidates);
+        traceCandidates(map, scale, gradients, request, minimumSide, seen, candidates);
     }
     std::stable_sort(candidates.begin(), candidates.end(), comesFirst);
 

@@ -147,28 +147,27 @@ std::array<cv::Point2d, 4> snapToEdges(const OutlineGradients& g, const std::arr
 OutlineGradients::OutlineGradients(const cv::Mat& bgr) {
     cv::Mat smooth;
     cv::GaussianBlur(bgr, smooth, cv::Size(5, 5), 0);
-    cv::Mat dx, dy;
-    cv::Sobel(smooth, dx, CV_32F, 1, 0, 3, 0.25);
-    cv::Sobel(smooth, dy, CV_32F, 0, 1, 3, 0.25);
+    cv::Mat dx, dy;  // 3x3 Sobel, four times the grey-level step per pixel
+    cv::Sobel(smooth, dx, CV_16S, 1, 0, 3);
+    cv::Sobel(smooth, dy, CV_16S, 0, 1, 3);
     gx_.create(bgr.size(), CV_32F);
     gy_.create(bgr.size(), CV_32F);
     for (int y = 0; y < bgr.rows; ++y) {
-        const cv::Vec3f* rx = dx.ptr<cv::Vec3f>(y);
-        const cv::Vec3f* ry = dy.ptr<cv::Vec3f>(y);
+        const cv::Vec3s* rx = dx.ptr<cv::Vec3s>(y);
+        const cv::Vec3s* ry = dy.ptr<cv::Vec3s>(y);
         float* ox = gx_.ptr<float>(y);
         float* oy = gy_.ptr<float>(y);
         for (int x = 0; x < bgr.cols; ++x) {
-            int strongest = 0;
-            float most = -1;
+            int strongest = 0, most = -1;
             for (int c = 0; c < 3; ++c) {
-                const float m = rx[x][c] * rx[x][c] + ry[x][c] * ry[x][c];
+                const int m = rx[x][c] * rx[x][c] + ry[x][c] * ry[x][c];
                 if (m > most) {
                     most = m;
                     strongest = c;
                 }
             }
-            ox[x] = rx[x][strongest];
-            oy[x] = ry[x][strongest];
+            ox[x] = 0.25f * rx[x][strongest];
+            oy[x] = 0.25f * ry[x][strongest];
         }
     }
 }
@@ -182,6 +181,12 @@ double outlineSupport(const OutlineGradients& gradients, const std::array<cv::Po
         score = std::min(score, sideScore);
     }
     return score;
+}
+
+double meanSideSupport(const OutlineGradients& gradients, const std::array<cv::Point2d, 4>& corners) {
+    double sum = 0;
+    for (std::size_t i = 0; i < 4; ++i) sum += sideSupport(gradients, corners[i], corners[(i + 1) % 4]).supported;
+    return sum / 4;
 }
 
 }  // namespace orvanta

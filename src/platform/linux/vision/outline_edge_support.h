@@ -37,6 +37,10 @@ private:
 // order round the outline.
 double outlineSupport(const OutlineGradients& gradients, const std::array<cv::Point2d, 4>& corners);
 
+// 0 to 1: the sides' mean share of supported length, gaps aside; a cheap
+// first look at whether an outline is worth moving onto the edges.
+double meanSideSupport(const OutlineGradients& gradients, const std::array<cv::Point2d, 4>& corners);
+
 // The corners moved so that each side lies on the strongest straight edge
 // within a few pixels of it (each end of a side moves at right angles to it
 // by up to 6 pixels): corners traced off by a picture's content or a rounded
