@@ -144,32 +144,30 @@ std::array<cv::Point2d, 4> snapToEdges(const OutlineGradients& g, const std::arr
     return snapped;
 }
 
-OutlineGradients::OutlineGradients(const cv::Mat& bgr) {
-    cv::Mat smooth;
-    cv::GaussianBlur(bgr, smooth, cv::Size(5, 5), 0);
-    cv::Mat dx, dy;  // 3x3 Sobel, four times the grey-level step per pixel
-    cv::Sobel(smooth, dx, CV_16S, 1, 0, 3);
-    cv::Sobel(smooth, dy, CV_16S, 0, 1, 3);
-    gx_.create(bgr.size(), CV_32F);
-    gy_.create(bgr.size(), CV_32F);
-    for (int y = 0; y < bgr.rows; ++y) {
-        const cv::Vec3s* rx = dx.ptr<cv::Vec3s>(y);
-        const cv::Vec3s* ry = dy.ptr<cv::Vec3s>(y);
-        float* ox = gx_.ptr<float>(y);
-        float* oy = gy_.ptr<float>(y);
-        for (int x = 0; x < bgr.cols; ++x) {
-            int strongest = 0, most = -1;
-            for (int c = 0; c < 3; ++c) {
-                const int m = rx[x][c] * rx[x][c] + ry[x][c] * ry[x][c];
-                if (m > most) {
-                    most = m;
-                    strongest = c;
-                }
-            }
-            ox[x] = 0.25f * rx[x][strongest];
-            oy[x] = 0.25f * ry[x][strongest];
+OutlineGradients::OutlineGradients(const cv::Mat& bgr) { cv::GaussianBlur(bgr, smooth_, cv::Size(5, 5), 0); }
+
+cv::Vec2f OutlineGradients::at(int x, int y) const {
+    // Neighbours mirrored at the border without repeating the edge pixel, as cv::Sobel does.
+    auto mirror = [](int i, int n) { return i < 0 ? std::min(-i, n - 1) : i >= n ? std::max(2 * n - 2 - i, 0) : i; };
+    const int left = mirror(x - 1, smooth_.cols), right = mirror(x + 1, smooth_.cols);
+    const cv::Vec3b* above = smooth_.ptr<cv::Vec3b>(mirror(y - 1, smooth_.rows));
+    const cv::Vec3b* row = smooth_.ptr<cv::Vec3b>(y);
+    const cv::Vec3b* below = smooth_.ptr<cv::Vec3b>(mirror(y + 1, smooth_.rows));
+    int strongestX = 0, strongestY = 0, most = -1;
+    for (int c = 0; c < 3; ++c) {
+        // 3x3 Sobel: four times the grey-level step per pixel.
+        const int dx = (above[right][c] - above[left][c]) + 2 * (row[right][c] - row[left][c]) +
+                       (below[right][c] - below[left][c]);
+        const int dy = (below[left][c] - above[left][c]) + 2 * (below[x][c] - above[x][c]) +
+                       (below[right][c] - above[right][c]);
+        const int m = dx * dx + dy * dy;
+        if (m > most) {
+            most = m;
+            strongestX = dx;
+            strongestY = dy;
         }
     }
+    return {0.25f * static_cast<float>(strongestX), 0.25f * static_cast<float>(strongestY)};
 }
 
 double outlineSupport(const OutlineGradients& gradients, const std::array<cv::Point2d, 4>& corners) {

@@ -17,18 +17,21 @@ namespace orvanta {
 
 // Per-pixel gradient of a lightly smoothed colour image, from the colour
 // channel whose gradient is the strongest there (so that a dark bezel on a
-// dark-green car still shows an edge).
+// dark-green car still shows an edge). Only the smoothing is done up front:
+// the gradient (3x3 Sobel, borders mirrored) is worked out at the pixels that
+// the sides are sampled at, a small share of the image.
 class OutlineGradients {
 public:
     // `bgr`: 8-bit, three channels.
     explicit OutlineGradients(const cv::Mat& bgr);
 
-    cv::Vec2f at(int x, int y) const { return {gx_.at<float>(y, x), gy_.at<float>(y, x)}; }
-    int width() const { return gx_.cols; }
-    int height() const { return gx_.rows; }
+    // Grey levels per pixel; (x, y) inside the image.
+    cv::Vec2f at(int x, int y) const;
+    int width() const { return smooth_.cols; }
+    int height() const { return smooth_.rows; }
 
 private:
-    cv::Mat gx_, gy_;  // CV_32F, grey levels per pixel
+    cv::Mat smooth_;  // CV_8UC3
 };
 
 // 0 to 1: the least-supported side's share of supported length, or at most
