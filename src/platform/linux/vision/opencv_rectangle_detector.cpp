@@ -4,8 +4,7 @@
 // Candidates come from several outline maps, so that a dark or a light bezel,
 // on a plain wall or in a busy scene, sharp or blurred by motion, closes into
 // a contour in at least one of them: Canny edges at a low and a high threshold
-// on the image and on its half-size copy (where a frame's motion blur is half
-// as wide), and the image thresholded at Otsu's level and against its local
+// (from one gradient of the image) and the image thresholded against its local
 // mean, both ways round. Each contour's convex hull is simplified to four
 // corners, whose sides are then fitted to the contour's points and moved onto
 // the strongest straight edge nearby where that is better supported. Every
@@ -28,9 +27,8 @@ namespace orvanta {
 
 namespace {
 
-// Canny thresholds (low, high) on the smoothed grey image and on its half-size copy.
-constexpr std::array<std::pair<double, double>, 2> fullSizeCanny{{{20, 60}, {50, 150}}};
-constexpr std::array<std::pair<double, double>, 2> halfSizeCanny{{{15, 45}, {40, 120}}};
+// Canny thresholds (low, high) on the smoothed grey image.
+constexpr std::array<std::pair<double, double>, 2> cannyThresholds{{{20, 60}, {50, 150}}};
 // Local-mean threshold: window and offset in grey levels.
 constexpr int localBlock = 51;
 constexpr double localOffset = 8;
@@ -154,26 +152,23 @@ cv::Rect2d boundingBox(const Corners& corners) {
     return {left, top, right - left, bottom - top};
 }
 
-// The candidates traced in one outline map, drawn at 1 / `scale` of the image;
-// `seen` holds the traced corners judged so far, in this map and the ones before.
-void traceCandidates(const cv::Mat& map, double scale, const OutlineGradients& gradients,
+// The candidates traced in one outline map; `seen` holds the traced corners judged so far, in this map and the ones before.
+void traceCandidates(const cv::Mat& map, const OutlineGradients& gradients,
                      const RectangleDetectionRequest& request, double minimumSide, std::vector<Corners>& seen,
                      std::vector<Candidate>& out) {
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(map, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
     for (const auto& contour : contours) {
         const cv::Rect bounds = cv::boundingRect(contour);
-        if (std::min(bounds.width, bounds.height) * scale < minimumSide * 0.8) continue;
+        if (std::min(bounds.width, bounds.height) < minimumSide * 0.8) continue;
         const std::optional<Corners> rough = quadrilateralCorners(contour);
         if (!rough) continue;
         std::vector<cv::Point2d> points;
         points.reserve(contour.size());
-        for (const cv::Point& p : contour) points.emplace_back(p.x * scale, p.y * scale);
-        Corners scaled;
-        for (std::size_t i = 0; i < 4; ++i) scaled[i] = (*rough)[i] * scale;
+        for (const cv::Point& p : contour) points.emplace_back(p);
         // The traced corners and the ones moved onto nearby edges: the better-supported
         // outline, the moved one when they tie.
-        const Corners traced = refitCorners(points, scaled);
+        const Corners traced = refitCorners(points, *rough);
         // Far from the request even before the sides move, or judged already in another map.
         if (!fitsRequest(traced, request, minimumSide, 10, 0.15)) continue;
         if (std::any_of(seen.begin(), seen.end(), [&](const Corners& c) { return sameCorners(traced, c, 2); })) continue;
@@ -191,35 +186,22 @@ void traceCandidates(const cv::Mat& map, double scale, const OutlineGradients& g
     }
 }
 
-// The outline maps: closed edges and thresholded regions, with the scale of each.
-std::vector<std::pair<cv::Mat, double>> outlineMaps(const cv::Mat& gray) {
-    std::vector<std::pair<cv::Mat, double>> maps;
+// The outline maps: closed edges and thresholded regions.
+std::vector<cv::Mat> outlineMaps(const cv::Mat& gray) {
+    std::vector<cv::Mat> maps;
     const cv::Mat close3 = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    const cv::Mat close5 = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
-    cv::Mat edges, thick;
-    for (const auto& [low, high] : fullSizeCanny) {
-        cv::Canny(gray, edges, low, high, 3, true);
-        cv::dilate(edges, thick, close3);
-        maps.emplace_back(thick.clone(), 1.0);
+    // The gradient as Canny works it out on an 8-bit image (3x3 Sobel, edge pixels repeated).
+    cv::Mat dx, dy, edges;
+    cv::Sobel(gray, dx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(gray, dy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+    for (const auto& [low, high] : cannyThresholds) {
+        cv::Canny(dx, dy, edges, low, high, true);
+        cv::dilate(edges, maps.emplace_back(), close3);
     }
-    cv::Mat half;
-    cv::resize(gray, half, cv::Size(gray.cols / 2, gray.rows / 2), 0, 0, cv::INTER_AREA);
-    for (const auto& [low, high] : halfSizeCanny) {
-        cv::Canny(half, edges, low, high, 3, true);
-        cv::dilate(edges, thick, close3);
-        maps.emplace_back(thick.clone(), 2.0);
-        cv::dilate(edges, thick, close5);
-        maps.emplace_back(thick.clone(), 2.0);
-    }
-    cv::Mat regions;
-    cv::threshold(gray, regions, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    maps.emplace_back(regions.clone(), 1.0);
-    maps.emplace_back(255 - regions, 1.0);
-    cv::adaptiveThreshold(gray, regions, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, localBlock, -localOffset);
-    maps.emplace_back(regions.clone(), 1.0);
-    cv::adaptiveThreshold(gray, regions, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, localBlock,
-                          localOffset);
-    maps.emplace_back(regions.clone(), 1.0);
+    cv::adaptiveThreshold(gray, maps.emplace_back(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, localBlock,
+                          -localOffset);
+    cv::adaptiveThreshold(gray, maps.emplace_back(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                          localBlock, localOffset);
     return maps;
 }
 
@@ -251,9 +233,7 @@ std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, co
 
     std::vector<Candidate> candidates;
     std::vector<Corners> seen;
-    for (const auto& [map, scale] : outlineMaps(gray)) {
-        traceCandidates(map, scale, gradients, request, minimumSide, seen, candidates);
-    }
+    for (const cv::Mat& map : outlineMaps(gray)) traceCandidates(map, gradients, request, minimumSide, seen, candidates);
     std::stable_sort(candidates.begin(), candidates.end(), comesFirst);
 
     std::vector<Candidate> kept;
