@@ -4,7 +4,7 @@
 // Candidates come from several outline maps, so that a dark or a light bezel,
 // on a plain wall or in a busy scene, sharp or blurred by motion, closes into
 // a contour in at least one of them: Canny edges at a low and a high threshold
-// (from one gradient of the image) and the image thresholded against its local
+// and the image thresholded against its local
 // mean, both ways round. Each contour's convex hull is simplified to four
 // corners, whose sides are then fitted to the contour's points and moved onto
 // the strongest straight edge nearby where that is better supported. Every
@@ -190,18 +190,19 @@ void traceCandidates(const cv::Mat& map, const OutlineGradients& gradients,
 std::vector<cv::Mat> outlineMaps(const cv::Mat& gray) {
     std::vector<cv::Mat> maps;
     const cv::Mat close3 = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    // The gradient as Canny works it out on an 8-bit image (3x3 Sobel, edge pixels repeated).
-    cv::Mat dx, dy, edges;
-    cv::Sobel(gray, dx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
-    cv::Sobel(gray, dy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+    cv::Mat edges;
     for (const auto& [low, high] : cannyThresholds) {
-        cv::Canny(dx, dy, edges, low, high, true);
+        cv::Canny(gray, edges, low, high, 3, true);
         cv::dilate(edges, maps.emplace_back(), close3);
     }
-    cv::adaptiveThreshold(gray, maps.emplace_back(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, localBlock,
-                          -localOffset);
-    cv::adaptiveThreshold(gray, maps.emplace_back(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          localBlock, localOffset);
+    // Brighter and darker than the local mean by more than the offset; the mean
+    // as cv::adaptiveThreshold works it out (rounded, edge pixels repeated).
+    cv::Mat mean, difference;
+    cv::boxFilter(gray, mean, CV_8U, cv::Size(localBlock, localBlock), cv::Point(-1, -1), true,
+                  cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+    cv::subtract(gray, mean, difference, cv::noArray(), CV_16S);
+    maps.push_back(difference > localOffset);
+    maps.push_back(difference <= -localOffset);
     return maps;
 }
 
