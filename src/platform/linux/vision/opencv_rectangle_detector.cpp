@@ -4,10 +4,10 @@
 // Candidates come from several outline maps, so that a dark or a light bezel,
 // on a plain wall or in a busy scene, sharp or blurred by motion, closes into
 // a contour in at least one of them: Canny edges at a low and a high threshold
-// and the image thresholded against its local
-// mean, both ways round. Each contour's convex hull is simplified to four
-// corners, whose sides are then fitted to the contour's points and moved onto
-// the strongest straight edge nearby where that is better supported. Every
+// and the image thresholded against its local mean, both ways round. Each
+// contour's convex hull is simplified to four corners, whose sides are then
+// fitted to the contour's points and moved onto the strongest straight edge
+// nearby where that is better supported. Every
 // candidate must run along edges of the image on all four sides
 // (outline_edge_support.h): an outline that a head stands in front of is broken
 // and stays under the request's confidence.
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <opencv2/imgproc.hpp>
 
@@ -197,12 +198,22 @@ std::vector<cv::Mat> outlineMaps(const cv::Mat& gray) {
     }
     // Brighter and darker than the local mean by more than the offset; the mean
     // as cv::adaptiveThreshold works it out (rounded, edge pixels repeated).
-    cv::Mat mean, difference;
+    cv::Mat mean;
     cv::boxFilter(gray, mean, CV_8U, cv::Size(localBlock, localBlock), cv::Point(-1, -1), true,
                   cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-    cv::subtract(gray, mean, difference, cv::noArray(), CV_16S);
-    maps.push_back(difference > localOffset);
-    maps.push_back(difference <= -localOffset);
+    cv::Mat& brighter = maps.emplace_back(gray.size(), CV_8U);
+    cv::Mat& darker = maps.emplace_back(gray.size(), CV_8U);
+    for (int y = 0; y < gray.rows; ++y) {
+        const std::uint8_t* g = gray.ptr<std::uint8_t>(y);
+        const std::uint8_t* m = mean.ptr<std::uint8_t>(y);
+        std::uint8_t* b = brighter.ptr<std::uint8_t>(y);
+        std::uint8_t* d = darker.ptr<std::uint8_t>(y);
+        for (int x = 0; x < gray.cols; ++x) {
+            const int difference = g[x] - m[x];
+            b[x] = difference > localOffset ? 255 : 0;
+            d[x] = difference <= -localOffset ? 255 : 0;
+        }
+    }
     return maps;
 }
 
@@ -226,11 +237,10 @@ std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, co
     const cv::Size2d imageSize(image.width(), image.height());
     const double minimumSide = request.minimumSize * std::min(imageSize.width, imageSize.height);
 
-    cv::Mat bgr, gray;
-    cv::cvtColor(image.mat(), bgr, cv::COLOR_BGRA2BGR);
-    cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+    cv::Mat gray;
+    cv::cvtColor(image.mat(), gray, cv::COLOR_BGRA2GRAY);
     cv::GaussianBlur(gray, gray, cv::Size(5, 5), 0);
-    const OutlineGradients gradients(bgr);
+    const OutlineGradients gradients(image.mat());
 
     std::vector<Candidate> candidates;
     std::vector<Corners> seen;

@@ -144,15 +144,15 @@ std::array<cv::Point2d, 4> snapToEdges(const OutlineGradients& g, const std::arr
     return snapped;
 }
 
-OutlineGradients::OutlineGradients(const cv::Mat& bgr) { cv::GaussianBlur(bgr, smooth_, cv::Size(5, 5), 0); }
+OutlineGradients::OutlineGradients(const cv::Mat& bgra) { cv::GaussianBlur(bgra, smooth_, cv::Size(5, 5), 0); }
 
 cv::Vec2f OutlineGradients::at(int x, int y) const {
     // Neighbours mirrored at the border without repeating the edge pixel, as cv::Sobel does.
     auto mirror = [](int i, int n) { return i < 0 ? std::min(-i, n - 1) : i >= n ? std::max(2 * n - 2 - i, 0) : i; };
     const int left = mirror(x - 1, smooth_.cols), right = mirror(x + 1, smooth_.cols);
-    const cv::Vec3b* above = smooth_.ptr<cv::Vec3b>(mirror(y - 1, smooth_.rows));
-    const cv::Vec3b* row = smooth_.ptr<cv::Vec3b>(y);
-    const cv::Vec3b* below = smooth_.ptr<cv::Vec3b>(mirror(y + 1, smooth_.rows));
+    const cv::Vec4b* above = smooth_.ptr<cv::Vec4b>(mirror(y - 1, smooth_.rows));
+    const cv::Vec4b* row = smooth_.ptr<cv::Vec4b>(y);
+    const cv::Vec4b* below = smooth_.ptr<cv::Vec4b>(mirror(y + 1, smooth_.rows));
     int strongestX = 0, strongestY = 0, most = -1;
     for (int c = 0; c < 3; ++c) {
         // 3x3 Sobel: four times the grey-level step per pixel.

@@ -5,7 +5,7 @@
 // in front of (a door frame behind a head) loses a long stretch of one side;
 // the outline of a device held up in view keeps all four.
 //
-//   const OutlineGradients gradients(bgr);
+//   const OutlineGradients gradients(bgra);
 //   double confidence = outlineSupport(gradients, corners);
 #pragma once
 
@@ -22,8 +22,8 @@ namespace orvanta {
 // the sides are sampled at, a small share of the image.
 class OutlineGradients {
 public:
-    // `bgr`: 8-bit, three channels.
-    explicit OutlineGradients(const cv::Mat& bgr);
+    // `bgra`: 8-bit, four channels (blue, green, red, alpha); alpha is left out.
+    explicit OutlineGradients(const cv::Mat& bgra);
 
     // Grey levels per pixel; (x, y) inside the image.
     cv::Vec2f at(int x, int y) const;
@@ -31,7 +31,7 @@ public:
     int height() const { return smooth_.rows; }
 
 private:
-    cv::Mat smooth_;  // CV_8UC3
+    cv::Mat smooth_;  // CV_8UC4
 };
 
 // 0 to 1: the least-supported side's share of supported length, or at most
