@@ -13,6 +13,14 @@
 // clip frame at which the live clips were confirmed (-1 when none was), with
 // the face analysis time per frame.
 //
+// BM_DeviceOutlines runs the device-rectangle probe on the outline clips
+// (phones, tablets and prints wholly in view, live heads before door frames,
+// windows, shelves and picture frames; tests/liveness/rendered/device_scenes.py)
+// and reports the share of device frames whose outline it found
+// (devicesFoundPercent), the live-head frames with a rectangle over the face
+// at the device cue's level (liveHeadOutlines) and the probe's time per frame
+// on one thread (msPerFrame).
+//
 //   taskset -c 2 build/default/bench/liveness/liveness_bench
 //   build/default/bench/liveness/liveness_bench --benchmark_filter=RenderedClipSet
 #include <benchmark/benchmark.h>
@@ -25,6 +33,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "device_outline_replay.h"
 #include "liveness/device_rectangle_detector.h"
 #include "liveness/geometry_liveness_result.h"
 #include "liveness/glare_sample.h"
@@ -205,6 +214,38 @@ void BM_RenderedClipSet(benchmark::State& state) {
     state.counters["msPerFrame4Threads"] = frames > 0 ? 1000 * seconds / frames : 0;
 }
 BENCHMARK(BM_RenderedClipSet)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_DeviceOutlines(benchmark::State& state) {
+    std::vector<testing::OutlineClip> clips;
+    try {
+        clips = testing::outlineClips();
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+    cv::setNumThreads(1);
+    DlibFaceAnalyzer analyzer;
+    int deviceFrames = 0, found = 0, headFrames = 0, aroundHeads = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        for (const testing::OutlineClip& clip : clips) {
+            const testing::OutlineTally tally = testing::measureOutlines(clip, analyzer);
+            seconds += tally.seconds;
+            if (clip.device) {
+                deviceFrames += tally.frames;
+                found += tally.found;
+            } else {
+                headFrames += tally.frames;
+                aroundHeads += tally.aroundFace;
+            }
+        }
+    }
+    state.counters["deviceFrames"] = deviceFrames;
+    state.counters["devicesFoundPercent"] = deviceFrames > 0 ? 100.0 * found / deviceFrames : 0;
+    state.counters["liveHeadFrames"] = headFrames;
+    state.counters["liveHeadOutlines"] = aroundHeads;
+    state.counters["msPerFrame"] = deviceFrames + headFrames > 0 ? 1000 * seconds / (deviceFrames + headFrames) : 0;
+}
+BENCHMARK(BM_DeviceOutlines)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace orvanta

@@ -24,6 +24,47 @@ std::vector<RenderedClip> renderedClips() {
     return clips;
 }
 
+namespace {
+
+std::vector<cv::Point2d> cornersOf(const nlohmann::json& corners) {
+    std::vector<cv::Point2d> points;
+    for (const nlohmann::json& c : corners) points.emplace_back(c.at(0).get<double>(), c.at(1).get<double>());
+    return points;
+}
+
+}  // namespace
+
+std::vector<OutlineClip> outlineClips() {
+    const std::filesystem::path folder{ORVANTA_RENDERED_CLIPS_DIR};
+    std::ifstream in(folder / "outlines.json");
+    if (!in) throw std::runtime_error("the outline clips are missing; build the liveness_rendered_clips target");
+    const nlohmann::json manifest = nlohmann::json::parse(in);
+    std::vector<OutlineClip> clips;
+    for (const nlohmann::json& entry : manifest.at("clips")) {
+        OutlineClip clip;
+        const std::filesystem::path file = entry.at("file").get<std::string>();
+        clip.name = file.stem().string();
+        clip.path = folder / file;
+        clip.kind = entry.at("kind").get<std::string>();
+        clip.device = entry.at("device").get<bool>();
+        for (const char* key : {"device_kind", "bezel", "background", "backdrop"}) {
+            if (entry.contains(key)) clip.details += entry.at(key).get<std::string>() + " ";
+        }
+        if (entry.value("motion_blur", false)) clip.details += "blurred ";
+        for (const nlohmann::json& truth : entry.at("truth")) {
+            OutlineClip::Frame frame;
+            if (truth.contains("outline")) frame.outline = cornersOf(truth.at("outline"));
+            if (truth.contains("inner")) frame.inner = cornersOf(truth.at("inner"));
+            const nlohmann::json& face = truth.at("face");
+            frame.face = cv::Rect2d(face.at(0).get<double>(), face.at(1).get<double>(), face.at(2).get<double>(),
+                                    face.at(3).get<double>());
+            clip.frames.push_back(std::move(frame));
+        }
+        clips.push_back(std::move(clip));
+    }
+    return clips;
+}
+
 RenderedClip webcamClip() { return {"kphotoalbum-webcam", kphotoalbumDemo / "movie.avi", "webcam", true}; }
 
 std::vector<cv::Mat> clipFrames(const std::filesystem::path& path) {

@@ -32,6 +32,28 @@ inline constexpr double clipFramesPerSecond = 15;
 // when the set has not been rendered.
 std::vector<RenderedClip> renderedClips();
 
+// One clip of the outline set (tests/liveness/rendered/device_scenes.py) with
+// its ground truth per frame.
+struct OutlineClip {
+    struct Frame {
+        std::vector<cv::Point2d> outline;  // the device's outline, four corners; empty for a live head
+        std::vector<cv::Point2d> inner;    // its screen or printed picture, four corners; empty for a live head
+        cv::Rect2d face;                   // the box round the face's 68 landmark points
+    };
+    std::string name;    // file name without extension
+    std::filesystem::path path;
+    std::string kind;    // outline-phone, outline-tablet, outline-print, outline-device or outline-head-<backdrop>
+    bool device = false;  // a phone, tablet or print wholly in view; otherwise a live head
+    std::string details;  // bezel, background and motion blur, or the backdrop
+    std::vector<Frame> frames;
+};
+
+inline void PrintTo(const OutlineClip& clip, std::ostream* out) { *out << clip.name; }
+
+// Every clip of the outline set, in its manifest's order; throws
+// std::runtime_error when the set has not been rendered.
+std::vector<OutlineClip> outlineClips();
+
 // kphotoalbum's webcam clip of a person (160 x 120, 15 frames a second).
 RenderedClip webcamClip();
 

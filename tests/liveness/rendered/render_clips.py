@@ -14,9 +14,11 @@ at 640 x 360 and 15 frames a second, as MJPG clips in the output folder:
                        side to side by 25 deg or more
 
 the kinds of screen_scenes.py (prints whose fit jitters, screens whose
-picture or reflections move, heads that blink), and manifest.json listing every clip with its photo, kind and whether it is
-a live face. Everything is drawn with fixed random seeds, so a run makes the
-same clips byte for byte on the same OpenCV.
+picture or reflections move, heads that blink), and manifest.json listing
+every clip with its photo, kind and whether it is a live face;
+device_scenes.py adds the outline clips and outlines.json. Everything is
+drawn with fixed random seeds, so a run makes the same clips byte for byte on
+the same OpenCV.
 
   render_clips.py --landmarks landmarks.json --out clips/ [--seconds 6]
 """
@@ -386,6 +388,8 @@ def main():
     jobs = [(number, entry, args.out, args.seconds) for number, entry in enumerate(photos)]
     with multiprocessing.Pool(max(1, min(args.jobs, len(jobs)))) as pool:
         manifest = [clip for clips in pool.map(render_photo, jobs) for clip in clips]
+        import device_scenes  # here, not above: it imports this module
+        device_scenes.render_all(photos, args.out, pool)
     with open(os.path.join(args.out, "manifest.json"), "w", encoding="utf-8") as f:
         json.dump({"fps": FPS, "width": WIDTH, "height": HEIGHT, "clips": manifest}, f, indent=1)
 
