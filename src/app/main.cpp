@@ -41,6 +41,7 @@
 #include "runtime/executor.h"
 #include "runtime/qt/qt_executor.h"
 #include "runtime/scoped_blocking_call.h"
+#include "runtime/thread_rule_slips.h"
 #include "ui/desktop_handoffs.h"
 #include "ui/no_tray_window.h"
 #include "ui/presence_dialog_prompt.h"
@@ -178,6 +179,10 @@ int main(int argc, char** argv) {
     // One Orvanta per session: a second start hands over to the first and ends.
     const std::unique_ptr<SingleInstance> instance = sessionSingleInstance();
     if (!claimOrHandOver(instance.get(), std::cerr)) return 0;
+
+    // A build for users logs a broken threading rule once per place and carries on.
+    std::optional<ThreadRuleSlipLog> slips;
+    if (!ORVANTA_THREAD_CHECKS_FATAL) slips.emplace([](const std::string& line) { AppLog::log(line); });
 
     QtExecutor executor;
     installMainExecutor(&executor);

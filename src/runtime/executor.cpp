@@ -2,9 +2,10 @@
 #include "runtime/executor.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
+#include <string>
+
+#include "runtime/thread_rule_slips.h"
 
 namespace orvanta {
 
@@ -30,8 +31,7 @@ bool isOnMainThread() {
 void assertOnMainThread(const char* where) {
     Executor* executor = installedExecutor.load();
     if (executor != nullptr && !executor->runsOnThisThread()) {
-        std::fprintf(stderr, "orvanta: %s called off the user-interface thread\n", where);
-        std::abort();
+        detail::threadRuleSlipped(std::string(where) + " called off the user-interface thread");
     }
 }
 

@@ -1,9 +1,10 @@
 // The per-thread stack of blocking allowances and the check of a blocking call.
 #include "runtime/scoped_blocking_call.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "runtime/thread_rule_slips.h"
 
 namespace orvanta {
 
@@ -21,17 +22,14 @@ namespace detail {
 
 void checkBlockingAllowed(const char* what) {
     if (!allowances().empty() || !isOnMainThread()) return;
-    std::fprintf(stderr,
-                 "orvanta: blocking call (%s) on the user-interface thread; run it in the background "
-                 "or allow it there with ScopedAllowBlocking and a reason\n",
-                 what);
-    std::abort();
+    detail::threadRuleSlipped(std::string("blocking call (") + what + ") on the user-interface thread",
+                              "; run it in the background or allow it there with ScopedAllowBlocking and a reason");
 }
 
 void beginBlockingAllowance(const char* reason) {
     if (reason == nullptr || *reason == '\0') {
-        std::fprintf(stderr, "orvanta: ScopedAllowBlocking needs a reason\n");
-        std::abort();
+        threadRuleSlipped("ScopedAllowBlocking needs a reason");
+        reason = "(no reason given)";
     }
     allowances().push_back(reason);
 }

@@ -30,7 +30,9 @@
 // A marker on the user-interface thread without an allowance aborts instead of
 // throwing: a thrown error could be caught and turned into an ordinary failure
 // by the code around the call (a camera that "could not open"), hiding the
-// broken rule. Tests check the abort with GoogleTest death tests.
+// broken rule. Tests check the abort with GoogleTest death tests. The
+// application built for users logs the slip once instead of aborting and lets
+// the call go on (thread_rule_slips.h).
 //
 // Never keep an allowance alive across a co_await: other tasks run on the
 // thread while this one is suspended, and the allowance would cover them too.

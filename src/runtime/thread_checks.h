@@ -4,7 +4,9 @@
 // (every Observable, the controllers) say so with a check in the functions
 // that touch their state; a call from another thread while a main executor is
 // installed aborts the process with a message naming the function, so a test
-// that breaks the rule fails where it broke it instead of racing quietly.
+// that breaks the rule fails where it broke it instead of racing quietly. The
+// application built for users logs such a slip once and carries on instead
+// (thread_rule_slips.h).
 //
 //   void CameraManager::stop(std::optional<std::int64_t> ownerToken) {
 //       ORVANTA_ASSERT_MAIN_THREAD();
