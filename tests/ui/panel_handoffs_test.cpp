@@ -109,14 +109,30 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
     return done();
 }
 
-// A stand-in xdg-email in `folder` that runs `body`.
+// A stand-in xdg-email in `folder` that notes its process id in `folder`/pid,
+// then runs `body`.
 void writeMailer(const std::filesystem::path& folder, const std::string& body) {
     const std::filesystem::path script = folder / "xdg-email";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\n" << body;
+        out << "#!/bin/sh\necho $$ > \"${0%/*}/pid\"\n" << body;
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+// Waits until the stand-in of `folder` has ended and its end was handled: the
+// composer's process object is gone then, as it is once a real mail program
+// took over.
+bool waitForMailerEnd(const std::filesystem::path& folder) {
+    std::string pid;
+    if (!waitFor([&] { return std::filesystem::exists(folder / "pid") && (std::ifstream(folder / "pid") >> pid); })) {
+        return false;
+    }
+    // Reaped by the loop, which then handles the end and deletes the process object.
+    const bool ended = waitFor([&] { return !std::filesystem::exists("/proc/" + pid); });
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ended;
 }
 
 // xdg-email reports a mail it could not hand over in its exit status (3: no
@@ -151,9 +167,8 @@ TEST(PanelHandoffsTest, AFailingXdgEmailIsReportedAfterItEndsWithoutBlocking) {
             EXPECT_TRUE(waitFor([&] { return failures > 0; }));
         } else {
             EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(folder.path() / "ran"); }));
-            // Time for its end to reach the loop and be handled.
-            waitFor([] { return false; }, 300);
         }
+        EXPECT_TRUE(waitForMailerEnd(folder.path()));
         EXPECT_EQ(failures, c.fails ? 1 : 0);
     }
 }
@@ -162,13 +177,8 @@ TEST(PanelHandoffsTest, MailGoesThroughXdgEmailWhenItIsThere) {
     testing::ensureOffscreenApplication();
     testing::TemporaryDirectory folder;
     const std::filesystem::path record = folder.path() / "arguments.txt";
-    const std::filesystem::path script = folder.path() / "xdg-email";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << ".part'\n"
-            << "/bin/mv '" << record.string() << ".part' '" << record.string() << "'\n";
-    }
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    writeMailer(folder.path(), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + ".part'\n" +
+                                   "/bin/mv '" + record.string() + ".part' '" + record.string() + "'\n");
     ScopedPath path(folder.path().string());
 
     XdgEmailComposer mail;
@@ -179,6 +189,7 @@ TEST(PanelHandoffsTest, MailGoesThroughXdgEmailWhenItIsThere) {
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "--utf8\n--subject\n오르반 문제 신고 — host\n--attach\n/logs/orvanta.log\nsupport@orvanta.org\n");
     EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(waitForMailerEnd(folder.path()));
 
     ScopedPath empty(folder.path().string() + "/nothing-here");
     mail.compose({"support@orvanta.org"}, "s", "/logs/orvanta.log", [&] { ++failures; });
