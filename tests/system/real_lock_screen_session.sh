@@ -10,48 +10,16 @@ mkdir -p "$shots"
 pids=()
 started=$SECONDS
 
+# The bounded probes shared with the application's tests: wait_for, stop,
+# call, has_name, registered_items, items_more_than, x.
+# shellcheck source=tests/app/app_test_helpers.sh
+. "$TEST_ROOT/tests/app/app_test_helpers.sh"
+
 finish() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || continue
-    local deadline=$((SECONDS + 5))
-    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
 }
 trap finish EXIT
 
-probe_limit=5
-# wait_for <seconds> <command...>: true once the command succeeds, false after <seconds>.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while :; do
-    "$@" >/dev/null 2>&1 && return 0
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-stop() {  # stop <pid>: TERM, then KILL after 5 s
-  kill "$1" 2>/dev/null || return 0
-  local deadline=$((SECONDS + 5))
-  while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  return 0
-}
-call() {  # call <system|session> <gdbus call arguments...>
-  local bus=$1
-  shift
-  timeout "$probe_limit" gdbus call --"$bus" --timeout "$probe_limit" "$@"
-}
-has_name() {
-  call "$1" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$2" | grep -q true
-}
-x() { timeout "$probe_limit" xdotool "$@"; }
 shot() {  # shot <name>: the whole screen into the screenshot folder
   timeout 30 import -window root "$shots/$1.png" 2>/dev/null || echo "no screenshot $1" >&2
 }
@@ -106,12 +74,6 @@ prepare_for_sleep() {  # prepare_for_sleep <true|false>
 # --- orvanta ------------------------------------------------------------------
 app=""
 log=$XDG_STATE_HOME/Orvanta/orvanta.log
-registered_items() {
-  call session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-    | grep -o "'[^']*'" | tr -d "'"
-}
-items_more_than() { [ "$(registered_items | wc -l)" -gt "$1" ]; }
 # start_app <clip> <name>: orvanta with the clip as its camera; true once its icon is in the tray.
 start_app() {
   local before
