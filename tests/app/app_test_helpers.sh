@@ -72,6 +72,26 @@ visible_window() {
   return 1
 }
 
+panel_window() {  # the visible popup 340 wide: the panel
+  local id
+  for id in $(x search --onlyvisible --class orvanta 2>/dev/null); do
+    if x getwindowgeometry "$id" | grep -q "Geometry: 340x"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+# panel_settled <id>: true when the panel's place and size read the same
+# twice 0.3 s apart (it measures its rows and resizes on the next turns).
+panel_settled() {
+  local first second
+  first=$(x getwindowgeometry "$1") || return 1
+  sleep 0.3
+  second=$(x getwindowgeometry "$1") || return 1
+  [ "$first" = "$second" ]
+}
+
 running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! running "$1"; }
 

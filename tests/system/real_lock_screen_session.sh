@@ -11,7 +11,8 @@ pids=()
 started=$SECONDS
 
 # The bounded probes shared with the application's tests: wait_for, stop,
-# call, has_name, registered_items, items_more_than, x.
+# call, has_name, registered_items, items_more_than, x, panel_window,
+# panel_settled.
 # shellcheck source=tests/app/app_test_helpers.sh
 . "$TEST_ROOT/tests/app/app_test_helpers.sh"
 
@@ -82,23 +83,6 @@ start_app() {
   app=$!
   pids+=("$app")
   wait_for 30 items_more_than "$before"
-}
-panel_window() {
-  local id
-  for id in $(x search --onlyvisible --class orvanta 2>/dev/null); do
-    if x getwindowgeometry "$id" | grep -q "Geometry: 340x"; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
-panel_settled() {
-  local first second
-  first=$(x getwindowgeometry "$1") || return 1
-  sleep 0.3
-  second=$(x getwindowgeometry "$1") || return 1
-  [ "$first" = "$second" ]
 }
 open_panel() {  # true once the panel is open and still; PANEL, X, Y, WIDTH, HEIGHT describe it
   local item
