@@ -3,8 +3,9 @@
 every rule passes, and each planted include that breaks one is reported with
 its file, line and rule."""
 
-import subprocess
-import sys
+import contextlib
+import importlib.util
+import io
 import tempfile
 import unittest
 from pathlib import Path
@@ -33,6 +34,17 @@ CLEAN_TREE = {
     "security/keychain.h": ['"platform/core/app_info.h"', "<string>"],
     "security/keychain.cpp": ['"security/keychain.h"', '"keychain.h"', '"build_facts.h"'],
     "recognition/globals.h": ["<opencv2/core.hpp>", "<quadmath.h>"],
+    # The folder order, from below: each folder includes itself and the steps under it,
+    # through src/, beside itself, or through "./" and "..".
+    "runtime/task.cpp": ['"runtime/executor.h"', '"executor.h"'],
+    "landmarks/geometry.h": ['"../platform/core/app_info.h"', '"runtime/executor.h"'],
+    "landmarks/geometry.cpp": ['"./geometry.h"', '"landmarks/../landmarks/geometry.h"'],
+    "liveness/analyzer.cpp": ['"landmarks/geometry.h"', '"runtime/executor.h"'],
+    "unlock/coordinator.h": ['"security/keychain.h"', "<recognition/globals.h>", '"liveness/analyzer.h"'],
+    "enrollment/controller.h": ['"../security/keychain.h"', '"core/app_log.h"'],
+    "menubar/panel_status.cpp": ['"unlock/coordinator.h"', '"enrollment/controller.h"'],
+    "ui/indicator.cpp": ['"menubar/panel_status.h"', "<QtWidgets>", "<QtWidgets/QtWidgets>", "<qobject.h>"],
+    "app/window_registry.cpp": ['"ui/indicator.h"', '"menubar/panel_status.h"', '"platform/linux/core/build_app_info.h"'],
 }
 
 # Lines a reader skips: commented-out includes.
@@ -67,6 +79,35 @@ VIOLATIONS = [
     ("platform/linux/keyring/typing.cpp", "<libevdev/libevdev.h>", "input"),
     ("security/keychain.h", '"build_facts.h"', "build-facts"),
     ("platform/linux/core/build_app_info.h", '"build_facts.h"', "build-facts"),
+    # A quoted path through "./" or ".." names the backend all the same.
+    ("unlock/coordinator.cpp", '"./platform/linux/core/build_app_info.h"', "backend"),
+    ("security/session.cpp", '"runtime/../platform/linux/core/build_app_info.h"', "backend"),
+    ("ui/indicator.cpp", '"../platform/./linux/core/build_app_info.h"', "backend"),
+    # The module headers and the lower-case headers are Qt too.
+    ("liveness/probe.cpp", "<QtCore>", "subsystem-qt"),
+    ("security/face_store.cpp", "<qobject.h>", "subsystem-qt"),
+    ("runtime/task.cpp", "<QtWidgets/QtWidgets>", "qt"),
+    ("platform/ui/indicator_view.h", "<QtGui>", "qt"),
+    ("platform/linux/vision/dlib_detector.cpp", "<qtimer.h>", "qt"),
+    ("runtime/executor.h", "<qt6/QtCore/QObject>", "qt"),
+    # The folder order: nothing from a step above or from the same step.
+    ("runtime/executor.cpp", '"unlock/coordinator.h"', "order"),
+    ("runtime/qt/qt_executor.cpp", '"platform/core/app_info.h"', "order"),
+    ("platform/core/app_info.h", '"core/settings.h"', "order"),
+    ("platform/linux/capture/v4l2_device.h", '"camera/camera_manager.h"', "order"),
+    ("core/settings.h", '"landmarks/geometry.h"', "order"),
+    ("camera/camera_manager.cpp", '"recognition/globals.h"', "order"),
+    ("liveness/analyzer.cpp", '"recognition/globals.h"', "order"),
+    ("recognition/face_pipeline.cpp", '"security/keychain.h"', "order"),
+    ("security/keychain.cpp", '"../unlock/coordinator.h"', "order"),
+    ("unlock/coordinator.h", '"enrollment/controller.h"', "order"),
+    ("enrollment/controller.h", '"menubar/panel_status.h"', "order"),
+    ("menubar/panel_status.cpp", '"ui/indicator.h"', "order"),
+    ("ui/indicator.cpp", '"app/window_registry.h"', "order"),
+    ("runtime/task.cpp", '"./../menubar/panel_status.h"', "order"),
+    ("core/app_log.cpp", '"runtime/../security/keychain.h"', "order"),
+    ("camera/frames.cpp", "<unlock/coordinator.h>", "order"),
+    ("tools/generate.cpp", '"runtime/executor.h"', "order"),
 ]
 
 
@@ -78,10 +119,22 @@ def write_tree(root: Path, files: dict):
         path.write_text("// fixture\n" + "\n".join(body) + "\n", encoding="utf-8")
 
 
+def load_checker():
+    spec = importlib.util.spec_from_file_location("check_include_rules", CHECKER)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+checker = load_checker()
+
+
 def run_checker(src: Path):
-    result = subprocess.run([sys.executable, str(CHECKER), str(src)], capture_output=True, text=True,
-                            timeout=60)
-    return result.returncode, result.stdout + result.stderr
+    """The checker's exit code and output, as its command line gives them."""
+    output = io.StringIO()
+    with contextlib.redirect_stdout(output), contextlib.redirect_stderr(output):
+        code = checker.main(["check_include_rules.py", str(src)])
+    return code, output.getvalue()
 
 
 class IncludeRulesCheckerTest(unittest.TestCase):
@@ -135,6 +188,20 @@ class IncludeRulesCheckerTest(unittest.TestCase):
                       output)
         self.assertIn("src/platform/linux/capture/grab.cpp:2: [dlib] includes <dlib/opencv.h>: "
                       "a dlib header outside platform/linux/vision/", output)
+        self.assertIn("3 include rule(s) broken", output)
+
+    def test_order_messages_name_the_folders_below(self):
+        write_tree(self.src, {"runtime/clock.cpp": ['"unlock/coordinator.h"'],
+                              "platform/linux/ui/overlay.cpp": ['"ui/indicator.h"'],
+                              "scripts/tool.cpp": ['"core/app_log.h"']})
+        code, output = run_checker(self.src)
+        self.assertEqual(code, 1, output)
+        self.assertIn('src/runtime/clock.cpp:2: [order] includes "unlock/coordinator.h": runtime/ may not include '
+                      "unlock/; below it: no other folder", output)
+        self.assertIn('src/platform/linux/ui/overlay.cpp:2: [order] includes "ui/indicator.h": platform/ may not '
+                      "include ui/; below it: runtime/", output)
+        self.assertIn('src/scripts/tool.cpp:2: [order] includes "core/app_log.h": scripts/ is not in the folder '
+                      "order", output)
         self.assertIn("3 include rule(s) broken", output)
 
     def test_qt_and_glib_in_one_file_is_its_own_rule(self):
