@@ -45,7 +45,6 @@ public:
     // Where the icon is on screen, in global coordinates; empty where the
     // tray does not say (StatusNotifierItem hosts do not).
     QRect iconArea() const;
-    QSystemTrayIcon& systemTrayIcon() { return *tray_; }
     // A passing notification from the icon (a warning when `isError`).
     void showNotice(const std::string& text, bool isError);
 

@@ -93,7 +93,6 @@ public:
     const Observable<std::int64_t>& captureRevision() const { return captureRevision_; }
     const Observable<std::optional<std::int64_t>>& cameraOwner() const { return cameraOwner_; }
     const Observable<std::optional<ContinuousInstant>>& passStartedAt() const { return passStartedAt_; }
-    const Observable<std::optional<ContinuousInstant>>& lastCaptureAt() const { return lastCaptureAt_; }
     // Degrees; the ring angle of the last frame whose head direction reached the ring.
     const Observable<std::optional<double>>& lastRingAngle() const { return lastRingAngle_; }
     const Observable<HeadDirection>& headDirection() const { return headDirection_; }
@@ -104,7 +103,6 @@ public:
     const Observable<int>& passSampleCount() const { return passSampleCount_; }
     const Observable<Counts>& bucketCounts() const { return bucketCounts_; }
     const Observable<Counts>& rejectionCounts() const { return rejectionCounts_; }
-    const Observable<std::optional<ContinuousInstant>>& lastProgressLogAt() const { return lastProgressLogAt_; }
     const Observable<std::optional<ContinuousInstant>>& faceLostSince() const { return faceLostSince_; }
 
     // The window's start checks write the error line.

@@ -160,7 +160,6 @@ public:
     std::string reportSubject() const;
 
     // Panel-local state.
-    const Observable<bool>& previewUserView() const { return previewUserView_; }
     const Observable<bool>& loginItemOn() const { return loginItemOn_; }
     // The panel came on screen: reads the login item afresh.
     void panelDidAppear();

@@ -101,11 +101,6 @@ public:
         return true;
     }
 
-    bool isResolved() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->value.has_value();
-    }
-
     class Awaiter {
     public:
         explicit Awaiter(std::shared_ptr<State> state) : state_(std::move(state)) {}

@@ -31,8 +31,6 @@ public:
     const QString& text() const { return text_; }
     // Cross-fades from the text shown, or shows `text` at once when not `animated`.
     void setText(const QString& text, bool animated = true);
-    // Ends a running fade at once.
-    void finishAnimationsForTesting() { fade_.finish(); }
     // How far the newest text has faded in (1: fully shown).
     double fadeProgress() const { return progress_; }
     // The text fading out ("" when none is).

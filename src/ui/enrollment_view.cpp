@@ -162,8 +162,7 @@ EnrollmentView::EnrollmentView(std::shared_ptr<EnrollmentHost> host, std::shared
 
     prompt_->setText(qText(controller.prompt().get()), false);
     hint_->setText(qText(controller.hint().get()), false);
-    ring_->setFilledTicks(controller.filledTicks().get());
-    ring_->finishAnimationsForTesting();
+    ring_->setFilledTicks(controller.filledTicks().get(), false);
     shownLook_ = targetLook();
     applyLook(shownLook_);
     buttons_->setCurrentIndex(static_cast<int>(controller.phase().get()));
@@ -367,13 +366,6 @@ QString EnrollmentView::promptText() const { return prompt_->text(); }
 QString EnrollmentView::hintText() const { return hint_->text(); }
 QString EnrollmentView::captionText() const { return caption_->isVisibleTo(this) ? caption_->text() : QString(); }
 QString EnrollmentView::errorText() const { return error_->isVisibleTo(this) ? error_->text() : QString(); }
-
-void EnrollmentView::finishAnimationsForTesting() {
-    phaseAnimation_.finish();
-    prompt_->finishAnimationsForTesting();
-    hint_->finishAnimationsForTesting();
-    ring_->finishAnimationsForTesting();
-}
 
 EnrollmentView::Look EnrollmentView::targetLook() const {
     Look look;

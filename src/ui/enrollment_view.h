@@ -99,8 +99,6 @@ public:
     // The caption and the error line, empty while hidden.
     QString captionText() const;
     QString errorText() const;
-    // Plays every running transition to its end.
-    void finishAnimationsForTesting();
 
 protected:
     void showEvent(QShowEvent* event) override;

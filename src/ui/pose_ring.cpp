@@ -38,12 +38,13 @@ PoseRing::PoseRing(int tickCount, QWidget* parent)
 
 QColor PoseRing::filledColour() { return QColor(52, 199, 89); }  // the system green
 
-void PoseRing::setFilledTicks(std::set<int> ticks) {
+void PoseRing::setFilledTicks(std::set<int> ticks, bool animated) {
     if (ticks == filledTicks_) return;
     previousTicks_ = std::move(filledTicks_);
     filledTicks_ = std::move(ticks);
     setAccessibleDescription(accessibilityValue());
     fade_.start();
+    if (!animated) fade_.finish();
 }
 
 QString PoseRing::accessibilityValue() const {

@@ -27,15 +27,12 @@ namespace orvanta {
 
 class PoseRing final : public FadingWidget {
 public:
-    static constexpr double fadeSeconds = 0.15;
-
     explicit PoseRing(int tickCount, QWidget* parent = nullptr);
 
     int tickCount() const { return tickCount_; }
     const std::set<int>& filledTicks() const { return filledTicks_; }
-    void setFilledTicks(std::set<int> ticks);
-    // Ends a running fade at once.
-    void finishAnimationsForTesting() { fade_.finish(); }
+    // Fades the ticks that changed, or shows `ticks` at once when not `animated`.
+    void setFilledTicks(std::set<int> ticks, bool animated = true);
 
     // The accessible value, e.g. "눈금 20개 중 64개".
     QString accessibilityValue() const;

@@ -7,6 +7,7 @@
 #include "liveness/eye_appearance.h"
 #include "liveness/glare_sample.h"
 #include "recognition/detected_face.h"
+#include "runtime/executor.h"
 
 namespace orvanta {
 
@@ -86,6 +87,14 @@ FrameAnalysis analyzeFrame(const CameraFrame& frame, const std::optional<Normali
     }
 
     return FrameAnalysis::recognized({std::move(*result), std::move(liveness), luma});
+}
+
+FrameAnalysisFunction frameAnalysisOn(std::shared_ptr<const FaceRecognitionPipeline> pipeline,
+                                      FaceAnalyzer& analyzer) {
+    return [pipeline = std::move(pipeline), faceAnalyzer = &analyzer](const CameraFrame& frame,
+                                                                      const std::optional<NormalizedRect>& trackedBox) {
+        return analyzeFrame(frame, trackedBox, *pipeline, *faceAnalyzer, [] { return mainExecutor().wallNow(); });
+    };
 }
 
 }  // namespace orvanta

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -82,5 +83,13 @@ PixelRect glareCropRect(const PixelRect& faceBox);
 FrameAnalysis analyzeFrame(const CameraFrame& frame, const std::optional<NormalizedRect>& trackedBox,
                            const FaceRecognitionPipeline& pipeline, FaceAnalyzer& analyzer,
                            const std::function<Date()>& wallNow);
+
+// Analyses one frame given the tracked box; safe to call off the user-interface thread.
+using FrameAnalysisFunction = std::function<FrameAnalysis(const CameraFrame&, const std::optional<NormalizedRect>&)>;
+
+// analyzeFrame on `pipeline` and `analyzer` with the main executor's wall
+// clock, as the scan loop runs it. `analyzer` must outlive the function.
+FrameAnalysisFunction frameAnalysisOn(std::shared_ptr<const FaceRecognitionPipeline> pipeline,
+                                      FaceAnalyzer& analyzer);
 
 }  // namespace orvanta

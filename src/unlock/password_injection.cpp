@@ -8,6 +8,7 @@
 #include "core/app_log.h"
 #include "runtime/background.h"
 #include "security/secure_credential_manager.h"
+#include "unlock/injection_skipped.h"
 #include "unlock/keystroke_error.h"
 #include "unlock/password_typing.h"
 #include "unlock/unlock_coordinator.h"
@@ -29,7 +30,7 @@ struct InjectionEnd {
 InjectionEnd endFor(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (UnlockCoordinator::InjectionSkipped) {
+    } catch (InjectionSkipped) {
         return {"건너뜀: 입력 직전에 조건이 바뀌었습니다 (해제됨·세션 잠김·스캔 취소).",
                 "inject skipped: invalidated before typing"};
     } catch (const KeystrokeError& error) {

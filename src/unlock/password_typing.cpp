@@ -2,7 +2,7 @@
 #include "unlock/password_typing.h"
 
 #include "security/secure_credential_manager.h"
-#include "unlock/unlock_coordinator.h"
+#include "unlock/injection_skipped.h"
 
 namespace orvanta {
 
@@ -29,7 +29,7 @@ KeystrokeInjector::TypingEnd typePasswordTask(const KeystrokeInjector::StillVali
 
 KeystrokeInjector::TypingEnd typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid) {
     const WipeOnExit wipe(password);
-    if (!stillValid()) throw UnlockCoordinator::InjectionSkipped::invalidatedBeforeTyping;
+    if (!stillValid()) throw InjectionSkipped::invalidatedBeforeTyping;
     return KeystrokeInjector::typePassword(password, stillValid);
 }
 

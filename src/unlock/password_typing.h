@@ -5,8 +5,8 @@
 //   typePasswordTask([holder, generation] { return UnlockCoordinator::injectionStillValid(*holder, generation); });
 //
 // Fails with the credential manager's or keyring's error when the password
-// cannot be loaded, UnlockCoordinator::InjectionSkipped when the scan stopped
-// being wanted before the first key, and KeystrokeError from the typing.
+// cannot be loaded, InjectionSkipped (injection_skipped.h) when the scan
+// stopped being wanted before the first key, and KeystrokeError from the typing.
 // Blocks its thread; never call it on the user-interface thread.
 #pragma once
 

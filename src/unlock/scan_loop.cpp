@@ -1,12 +1,10 @@
-// The scan loop's polling of the camera and the face-track jump test
-// (scan_loop.h); the per-frame decisions are ScanLoopState's.
+// The scan loop's polling of the camera (scan_loop.h); the per-frame
+// decisions are ScanLoopState's.
 #include "unlock/scan_loop.h"
 
 #include <chrono>
-#include <cmath>
 #include <utility>
 
-#include "platform/core/platform_services.h"
 #include "runtime/background.h"
 #include "runtime/executor.h"
 #include "unlock/flash_probe.h"
@@ -20,25 +18,12 @@ namespace {
 // Every wait of the loop between two looks at the camera.
 constexpr Duration pollInterval = std::chrono::milliseconds(20);
 
-using FrameAnalysisFunction = std::function<FrameAnalysis(const CameraFrame&, const std::optional<NormalizedRect>&)>;
-
 // Waits one poll interval; a cancelled wait ends early and the loop head notices.
 Task<void> pauseBetweenFrames() {
     try {
         co_await sleepFor(pollInterval);
     } catch (const CancellationError&) {
     }
-}
-
-// The setup's analysis, or the real one on the pipeline and the face analyzer
-// (the installed one when the setup names none).
-FrameAnalysisFunction frameAnalysisOf(const ScanLoopSetup& setup) {
-    if (setup.frameAnalysis) return setup.frameAnalysis;
-    FaceAnalyzer* faceAnalyzer = setup.faceAnalyzer != nullptr ? setup.faceAnalyzer : &platformServices().faceAnalyzer();
-    return [pipeline = setup.pipeline, faceAnalyzer](const CameraFrame& frame,
-                                                     const std::optional<NormalizedRect>& trackedBox) {
-        return analyzeFrame(frame, trackedBox, *pipeline, *faceAnalyzer, [] { return mainExecutor().wallNow(); });
-    };
 }
 
 }  // namespace
@@ -52,7 +37,7 @@ Task<ScanOutcome> runScanLoop(std::shared_ptr<ScanLoopHost> host, ScanLoopSetup 
                         [] { return FlashProbe::shared().fire(); });
     FlashProbe::shared().off();
     FlashProbe::shared().setFiredAt(std::nullopt);
-    const FrameAnalysisFunction analyse = frameAnalysisOf(setup);
+    const FrameAnalysisFunction analyse = std::move(setup.frameAnalysis);
 
     while (true) {
         if (!(mainExecutor().wallNow() < deadline)) co_return ScanOutcome::noResolution;
@@ -80,15 +65,6 @@ Task<ScanOutcome> runScanLoop(std::shared_ptr<ScanLoopHost> host, ScanLoopSetup 
         }
         co_await pauseBetweenFrames();
     }
-}
-
-bool faceTrackJumped(const NormalizedRect& previous, const NormalizedRect& current) {
-    const NormalizedPoint p = previous.centre();
-    const NormalizedPoint c = current.centre();
-    const double distance = std::hypot(c.x - p.x, c.y - p.y);
-    const double width = previous.width <= 0.0001 ? 0.0001 : previous.width;
-    const double ratio = current.width / width;
-    return distance > 0.25 || ratio > 1.6 || ratio < 0.6;
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
-// The scan loop's per-frame decisions (scan_loop_state.h).
+// The scan loop's per-frame decisions and the face-track jump test (scan_loop_state.h).
 #include "unlock/scan_loop_state.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,15 @@ ScanFrameDecision ScanLoopState::handleRecognized(const FrameAnalysis::Recognize
     if (!unlock_) return ScanFrameDecision::finish(ScanOutcome::matched);
     host_.setStatusMessage(std::string(matchedStatus));
     return ScanFrameDecision::typePassword();
+}
+
+bool faceTrackJumped(const NormalizedRect& previous, const NormalizedRect& current) {
+    const NormalizedPoint p = previous.centre();
+    const NormalizedPoint c = current.centre();
+    const double distance = std::hypot(c.x - p.x, c.y - p.y);
+    const double width = previous.width <= 0.0001 ? 0.0001 : previous.width;
+    const double ratio = current.width / width;
+    return distance > 0.25 || ratio > 1.6 || ratio < 0.6;
 }
 
 }  // namespace orvanta

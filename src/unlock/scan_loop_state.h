@@ -32,7 +32,7 @@
 #include "runtime/clock.h"
 #include "unlock/flash_diagnostics.h"
 #include "unlock/frame_analysis.h"
-#include "unlock/scan_loop.h"
+#include "unlock/scan_loop_host.h"
 #include "unlock/scan_outcome.h"
 
 namespace orvanta {
@@ -87,10 +87,7 @@ public:
     void noteFrameTaken(std::uint64_t id) { lastFrameID_ = id; }
 
     const std::optional<NormalizedRect>& trackedBox() const { return trackedBox_; }
-    int missedFrames() const { return missedFrames_; }
-    bool livenessConfirmed() const { return livenessConfirmed_; }
     const std::optional<LivenessCue>& confirmedBy() const { return confirmedBy_; }
-    const std::optional<ContinuousInstant>& wrongFaceSince() const { return wrongFaceSince_; }
     const LivenessAnalyzer& analyzer() const { return analyzer_; }
     const FlashDiagnostics& flash() const { return flash_; }
 
@@ -116,5 +113,10 @@ private:
     std::optional<ContinuousInstant> wrongFaceSince_;
     FlashDiagnostics flash_;
 };
+
+// Whether the face moved from `previous` to `current` too far to be the same
+// track: the centres more than 0.25 apart, or the width grown more than 1.6
+// times or shrunk below 0.6 times (a width of 0.0001 or less counts as 0.0001).
+bool faceTrackJumped(const NormalizedRect& previous, const NormalizedRect& current);
 
 }  // namespace orvanta

@@ -103,7 +103,7 @@ Task<void> UnlockCoordinator::runScan(std::weak_ptr<UnlockCoordinator> weakSelf,
     ScanLoopSetup setup;
     setup.pipeline = self->pipeline_.get();
     setup.enhancedLiveness = self->enhancedLiveness_.get();
-    setup.faceAnalyzer = &platformServices().faceAnalyzer();
+    setup.frameAnalysis = frameAnalysisOn(setup.pipeline, platformServices().faceAnalyzer());
     auto host = std::make_shared<ScanHost>(self);
     self.reset();  // the host holds the coordinator while the loop runs
     Task<ScanOutcome> loop = runScanLoop(std::move(host), std::move(setup), deadline, unlock, generation);

@@ -51,17 +51,12 @@ public:
     // The status text of an idle flow.
     static constexpr const char* idleStatus = "대기 중";
     static constexpr Duration rearmDebounce = std::chrono::seconds(2);
-    static constexpr Duration wrongFaceGraceDuration = std::chrono::seconds(2);
     // How long after the typed password's Return the screen has to open; a
     // screen still locked then did not take the stored password.
     static constexpr Duration typedPasswordUnlockWait = std::chrono::seconds(5);
     // The status while typing is held because the stored password did not open the screen.
     static constexpr const char* storedPasswordRejectedStatus =
         "저장된 비밀번호로 화면이 열리지 않았습니다 — 메뉴에서 비밀번호를 다시 저장해 주세요.";
-
-    // Raised by the typing task when the scan stopped being wanted before the
-    // first keystroke.
-    enum class InjectionSkipped { invalidatedBeforeTyping };
 
     // Creates the coordinator in its nine steps (lock monitor observing, camera
     // manager, initial values, pipeline, settings, the "pipeline:" log line,
@@ -81,7 +76,6 @@ public:
     UnlockCoordinator(const UnlockCoordinator&) = delete;
     UnlockCoordinator& operator=(const UnlockCoordinator&) = delete;
 
-    LockMonitor& lockMonitor() const { return *lockMonitor_; }
     CameraManager& camera() const { return *camera_; }
     const std::shared_ptr<CameraManager>& cameraManager() const { return camera_; }
 
@@ -106,8 +100,6 @@ public:
     const Observable<std::string>& statusMessage() const { return statusMessage_; }
     const Observable<std::optional<std::string>>& lastOutcome() const { return lastOutcome_; }
     const Observable<std::optional<float>>& lastSimilarity() const { return lastSimilarity_; }
-    // Best centroid similarity of the running scan; not observable.
-    std::optional<float> scanLatestSimilarity() const { return scanLatestSimilarity_; }
     const Observable<bool>& isScanning() const { return isScanning_; }
     const Observable<std::optional<Date>>& lastAttemptAt() const { return lastAttemptAt_; }
     const Observable<std::optional<double>>& lastAttemptSeconds() const { return lastAttemptSeconds_; }

@@ -63,8 +63,7 @@ TEST_F(EnrollmentPartsTest, TicksStartAtTheTopAndRunClockwise) {
         SCOPED_TRACE(c.tick);
         PoseRing ring(64);
         ring.resize(322, 322);
-        ring.setFilledTicks({c.tick});
-        ring.finishAnimationsForTesting();
+        ring.setFilledTicks({c.tick}, false);
         int green = 0;
         const QPointF at = centroid(renderWidget(ring), isGreen, &green);
         EXPECT_GT(green, 20);
@@ -79,8 +78,7 @@ TEST_F(EnrollmentPartsTest, TicksStartAtTheTopAndRunClockwise) {
 TEST_F(EnrollmentPartsTest, TheRingDrawsFilledTicksGreenAndTheRestFaint) {
     PoseRing ring(64);
     ring.resize(322, 322);
-    ring.setFilledTicks({0, 1, 2});
-    ring.finishAnimationsForTesting();
+    ring.setFilledTicks({0, 1, 2}, false);
     const QImage image = renderWidget(ring);
     int green = 0;
     centroid(image, isGreen, &green);

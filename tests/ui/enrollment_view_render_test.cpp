@@ -49,9 +49,10 @@ protected:
         publish(pixels);
     }
 
-    // The window as it looks once every transition has played, written as `name`.png.
+    // The window as it looks once every transition has played (the phase change
+    // is the longest), written as `name`.png.
     QImage renderAs(const std::string& name) {
-        view->finishAnimationsForTesting();
+        runtime.ui.advance(EnrollmentView::phaseAnimationDuration);
         const QImage image = renderWindow(*view);
         writeRender(image, name);
         return image;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "unlock/coordinator_fixture.h"
+#include "unlock/injection_skipped.h"
 #include "unlock/keystroke_error.h"
 #include "unlock/password_typing.h"
 #include "support/scoped_platform_services.h"
@@ -198,7 +199,7 @@ TEST_F(PasswordInjectionTest, TheTypedBufferIsWipedOnEveryPath) {
         std::optional<KeystrokeError::Kind> error;
         try {
             typePasswordWiping(password, stillValid);
-        } catch (UnlockCoordinator::InjectionSkipped) {
+        } catch (InjectionSkipped) {
             skipped = true;
         } catch (const KeystrokeError& e) {
             error = e.kind();

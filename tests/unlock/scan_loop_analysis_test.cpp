@@ -1,6 +1,7 @@
-// The scan loop with its own frame analysis (no scripted analyses): the faces
-// of the face analyzer the setup names, recognized by the pipeline, cut from
-// the frame's full-resolution buffer and timed by the executor's wall clock.
+// The scan loop with the product's frame analysis (no scripted analyses): the
+// faces of the face analyzer the scan session gives it, recognized by the
+// pipeline, cut from the frame's full-resolution buffer and timed by the
+// executor's wall clock.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -40,10 +41,9 @@ TEST_F(ScanLoopAnalysisTest, TheLoopAnalysesFramesWithTheSetupsFaceAnalyzerAndPi
     enrollMe();
     // A face without landmarks: recognized on a padded crop.
     faces.setFaces({FakeFaceAnalyzer::face({0.3, 0.25, 0.4, 0.5})});
-    ScanLoopSetup s{std::make_shared<FaceRecognitionPipeline>(std::make_shared<testing::UnitEmbedder>(),
-                                                              RecognitionModel::sface),
-                    false, &faces};
-    start(s);
+    auto unitPipeline = std::make_shared<const FaceRecognitionPipeline>(std::make_shared<testing::UnitEmbedder>(),
+                                                                        RecognitionModel::sface);
+    start(ScanLoopSetup{unitPipeline, false, frameAnalysisOn(unitPipeline, faces)});
     for (int i = 0; i < 3; ++i) {
         publishCameraFrame();
         analyseCurrentFrame();

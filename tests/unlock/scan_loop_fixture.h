@@ -147,11 +147,10 @@ protected:
     }
 
     ScanLoopSetup setup(bool enhancedLiveness = false) {
-        ScanLoopSetup s{pipeline, enhancedLiveness, &env.faceAnalyzer};
-        s.frameAnalysis = [script = script](const CameraFrame& frame, const std::optional<NormalizedRect>& box) {
-            return script->next(frame, box);
-        };
-        return s;
+        return ScanLoopSetup{pipeline, enhancedLiveness,
+                             [script = script](const CameraFrame& frame, const std::optional<NormalizedRect>& box) {
+                                 return script->next(frame, box);
+                             }};
     }
 
     // Starts the loop of generation 7 with a deadline `window` away.

@@ -10,6 +10,7 @@
 #include "support/comma_locale.h"
 #include "unlock/scan_log_text.h"
 #include "unlock/scan_loop_fixture.h"
+#include "unlock/scan_loop_state.h"
 
 namespace orvanta {
 namespace {
