@@ -32,7 +32,7 @@
 #include "platform/linux/update/qt_update_alerts.h"
 #include "platform/linux/vision/dlib_face_analyzer.h"
 #include "platform/update/update_framework.h"
-#include "ui/qt_overlay_panel_factory.h"
+#include "ui/seams/qt_overlay_panel_factory.h"
 
 namespace orvanta {
 

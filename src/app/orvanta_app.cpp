@@ -11,14 +11,14 @@
 #include "core/app_log.h"
 #include "runtime/executor.h"
 #include "runtime/thread_checks.h"
-#include "ui/about_view.h"
-#include "ui/coordinator_enrollment_host.h"
+#include "ui/windows/about_view.h"
+#include "ui/enrollment/coordinator_enrollment_host.h"
 #include "platform/linux/input/linux_accessibility_trust.h"
-#include "ui/enrollment_view.h"
-#include "ui/keyboard_permission_view.h"
-#include "ui/menu_panel_view.h"
-#include "ui/menu_panel_window.h"
-#include "ui/password_setup_view.h"
+#include "ui/enrollment/enrollment_view.h"
+#include "ui/windows/keyboard_permission_view.h"
+#include "ui/panel/menu_panel_view.h"
+#include "ui/panel/menu_panel_window.h"
+#include "ui/windows/password_setup_view.h"
 
 namespace orvanta {
 

@@ -5,7 +5,7 @@
 // lock-delay hint, the developer box, and the "…" menu. This model reads the
 // unlock coordinator, the session and the enrolled-face store, decides every
 // row, title and enabled state from them, and carries out the panel's
-// actions. The Qt view (ui/menu_panel_view.h) draws what the model answers and
+// actions. The Qt view (ui/panel/menu_panel_view.h) draws what the model answers and
 // calls its actions; it decides nothing itself, so everything here is tested
 // on fakes and virtual time.
 //

@@ -40,13 +40,13 @@
 #include "support/fakes/fake_single_instance.h"
 #include "support/fakes/fake_update_framework.h"
 #include "support/test_environment.h"
-#include "ui/about_view.h"
-#include "ui/enrollment_view.h"
-#include "ui/keyboard_permission_view.h"
-#include "ui/password_setup_view.h"
-#include "ui/menu_panel_window.h"
-#include "ui/menu_panel_view.h"
-#include "ui/qt_locale_calendar.h"
+#include "ui/windows/about_view.h"
+#include "ui/enrollment/enrollment_view.h"
+#include "ui/windows/keyboard_permission_view.h"
+#include "ui/windows/password_setup_view.h"
+#include "ui/panel/menu_panel_window.h"
+#include "ui/panel/menu_panel_view.h"
+#include "ui/seams/qt_locale_calendar.h"
 
 namespace orvanta {
 namespace {

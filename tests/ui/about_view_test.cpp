@@ -1,7 +1,7 @@
 // The About window on the offscreen platform: the version text, the notices
 // read from a resource folder (and from the shipped one), the device code
 // and its developer-mode note, the disclosure of a notice, and renders.
-#include "ui/about_view.h"
+#include "ui/windows/about_view.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "support/fakes/fake_model_runtime.h"
-#include "ui/coordinator_enrollment_host.h"
+#include "ui/enrollment/coordinator_enrollment_host.h"
 #include "unlock/unlock_coordinator.h"
 
 namespace orvanta::testing {

@@ -10,11 +10,11 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/bracket_frame.h"
-#include "ui/camera_preview.h"
-#include "ui/cross_fade_label.h"
-#include "ui/executor_animation.h"
-#include "ui/pose_ring.h"
+#include "ui/enrollment/bracket_frame.h"
+#include "ui/enrollment/camera_preview.h"
+#include "ui/widgets/cross_fade_label.h"
+#include "ui/widgets/executor_animation.h"
+#include "ui/enrollment/pose_ring.h"
 
 namespace orvanta::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "ui/pose_ring.h"
+#include "ui/enrollment/pose_ring.h"
 #include "window_renders.h"
 
 namespace orvanta::testing {

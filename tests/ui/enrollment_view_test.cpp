@@ -12,8 +12,8 @@
 #include <QString>
 
 #include "enrollment_window_fixture.h"
-#include "ui/camera_preview.h"
-#include "ui/pose_ring.h"
+#include "ui/enrollment/camera_preview.h"
+#include "ui/enrollment/pose_ring.h"
 
 namespace orvanta::testing {
 namespace {

@@ -28,8 +28,8 @@
 #include "support/fakes/fake_haptics.h"
 #include "support/fakes/unit_embedder.h"
 #include "support/test_environment.h"
-#include "ui/enrollment_host.h"
-#include "ui/enrollment_view.h"
+#include "ui/enrollment/enrollment_host.h"
+#include "ui/enrollment/enrollment_view.h"
 
 namespace orvanta::testing {
 

@@ -25,7 +25,7 @@
 #include "offscreen_application.h"
 #include "support/scoped_path.h"
 #include "support/temporary_directory.h"
-#include "ui/desktop_handoffs.h"
+#include "ui/seams/desktop_handoffs.h"
 
 namespace orvanta {
 namespace {

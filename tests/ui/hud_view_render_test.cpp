@@ -3,7 +3,7 @@
 // as a PNG into renders/ of the build folder, and checks what the pixels
 // must show: a centred dark capsule, the white icon and label, the blue
 // success disc, the red failure disc, nothing at all while hidden.
-#include "ui/hud_view.h"
+#include "ui/indicator/hud_view.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include "platform/core/platform_services.h"
 #include "support/fakes/fake_power_activity.h"
 #include "support/test_environment.h"
-#include "ui/qt_overlay_panel.h"
-#include "ui/qt_overlay_panel_factory.h"
+#include "ui/seams/qt_overlay_panel.h"
+#include "ui/seams/qt_overlay_panel_factory.h"
 #include "unlock/flash_probe.h"
 #include "unlock/unlock_hud.h"
 

@@ -2,7 +2,7 @@
 // of the real keyboard backend: they show one a line, selectable, as plain
 // text; each copy button puts its commands on the clipboard; nothing is cut
 // off; "닫기" dismisses; and a render goes to renders/keyboard_permission.png.
-#include "ui/keyboard_permission_view.h"
+#include "ui/windows/keyboard_permission_view.h"
 
 #include <gtest/gtest.h>
 

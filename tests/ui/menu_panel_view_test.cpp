@@ -9,7 +9,7 @@
 // would read as their `emit` keyword.
 #include "support/panel_fixture.h"
 
-#include "ui/menu_panel_view.h"
+#include "ui/panel/menu_panel_view.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,11 @@
 #include <QPainter>
 
 #include "offscreen_application.h"
-#include "ui/cross_fade_label.h"
-#include "ui/menu_panel_window.h"
-#include "ui/panel_switch.h"
-#include "ui/replacing_symbol.h"
-#include "ui/status_ring.h"
+#include "ui/widgets/cross_fade_label.h"
+#include "ui/panel/menu_panel_window.h"
+#include "ui/panel/panel_switch.h"
+#include "ui/panel/replacing_symbol.h"
+#include "ui/panel/status_ring.h"
 #include "window_renders.h"
 
 namespace orvanta {

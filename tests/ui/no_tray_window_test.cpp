@@ -2,7 +2,7 @@
 // commands (selectable, whole), "패널 열기" as the default that closes the
 // window and asks for the panel, "닫기" that only closes it, and a render
 // (renders/no-tray-window.png) whose texts, card and buttons are drawn.
-#include "ui/no_tray_window.h"
+#include "ui/windows/no_tray_window.h"
 
 #include <gtest/gtest.h>
 

@@ -25,8 +25,8 @@
 #include "offscreen_application.h"
 #include "support/scoped_path.h"
 #include "support/temporary_directory.h"
-#include "ui/desktop_handoffs.h"
-#include "ui/qt_modal_alert.h"
+#include "ui/seams/desktop_handoffs.h"
+#include "ui/seams/qt_modal_alert.h"
 
 namespace orvanta {
 namespace {

@@ -2,7 +2,7 @@
 // controller over the in-memory keyring: when "저장" is enabled, what Return
 // does, the save path (the bytes that reach the keyring, the fields wiped,
 // the window dismissed), a failed save, "취소", and renders of its states.
-#include "ui/password_setup_view.h"
+#include "ui/windows/password_setup_view.h"
 
 #include <gtest/gtest.h>
 

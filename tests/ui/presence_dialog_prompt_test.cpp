@@ -3,7 +3,7 @@
 // executor) runs the posted dialog and answers it; confirming, cancelling,
 // Escape, closing and a dialog that never opened; then the same through a
 // real PAM transaction (pam_exec with the typed password on its input).
-#include "ui/presence_dialog_prompt.h"
+#include "ui/windows/presence_dialog_prompt.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,7 +23,7 @@
 #include "security/session_controller.h"
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
-#include "ui/presence_password_dialog.h"
+#include "ui/windows/presence_password_dialog.h"
 #include "typing.h"
 #include "window_renders.h"
 

@@ -2,7 +2,7 @@
 // controllers: where they appear on the primary screen, that they are
 // frameless, on top, never focused and click-through, and that each is made
 // once and only ordered in and out.
-#include "ui/qt_overlay_panel_factory.h"
+#include "ui/seams/qt_overlay_panel_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include "platform/core/platform_services.h"
 #include "support/fakes/fake_power_activity.h"
 #include "support/test_environment.h"
-#include "ui/flash_window.h"
-#include "ui/hud_window.h"
-#include "ui/qt_overlay_panel.h"
+#include "ui/indicator/flash_window.h"
+#include "ui/indicator/hud_window.h"
+#include "ui/seams/qt_overlay_panel.h"
 #include "unlock/flash_probe.h"
 #include "unlock/unlock_hud.h"
 

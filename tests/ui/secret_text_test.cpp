@@ -1,6 +1,6 @@
 // Taking a secret out of a text field: the UTF-8 bytes, and the wipe that
 // reaches the field's own buffer.
-#include "ui/secret_text.h"
+#include "ui/widgets/secret_text.h"
 
 #include <gtest/gtest.h>
 
