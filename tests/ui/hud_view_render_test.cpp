@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+#include <QAnimationDriver>
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -101,11 +103,11 @@ protected:
 
     QWidget& window() { return dynamic_cast<const QtOverlayPanel&>(*hud->window().get()).window(); }
 
-    // The panel as it looks once the change of phase has played.
+    // The panel as it looks once the change of phase has played: Qt's clock
+    // moved on by one whole pulse (1.6 s), longer than the spring (0.7 s) and
+    // the pulse's return to rest (0.35 s), so a pulsing pill is back at its size.
     QImage settled() {
-        for (QWidget* child : window().findChildren<QWidget*>()) {
-            if (auto* view = dynamic_cast<HUDView*>(child)) view->finishAnimationsForTesting();
-        }
+        animations.advanceBy(1600);
         return render(window());
     }
 
@@ -117,7 +119,41 @@ protected:
         EXPECT_FALSE(isPainted(image.pixelColor(0, 0)));  // the panel itself is transparent
     }
 
+    // Qt's animations (the view's spring and pulse) on a clock of the test's
+    // own: they move only when the test advances it.
+    class SteppedAnimationDriver final : public QAnimationDriver {
+    public:
+        // The application first: the driver belongs to its thread's animation timer.
+        SteppedAnimationDriver() {
+            testing::ensureOffscreenApplication();
+            install();
+        }
+        ~SteppedAnimationDriver() override { uninstall(); }
+        // Lets Qt start the timer of animations just started (it does so on the
+        // event loop's next turns, and takes its first tick as the start), then
+        // moves the clock on.
+        void advanceBy(qint64 milliseconds) {
+            QCoreApplication::processEvents();
+            advance();
+            QCoreApplication::processEvents();
+            elapsed_ += milliseconds;
+            advance();
+        }
+        // Time since the driver started, as Qt's own driver counts it.
+        qint64 elapsed() const override { return elapsed_; }
+
+    protected:
+        void start() override {
+            elapsed_ = 0;
+            QAnimationDriver::start();
+        }
+
+    private:
+        qint64 elapsed_ = 0;
+    };
+
     testing::TestEnvironment env;  // first: it must outlive the rest
+    SteppedAnimationDriver animations;
     QtOverlayPanelFactory panels{std::filesystem::path(ORVANTA_RESOURCE_DIR) / "MenuBarIcon.png"};
     testing::FakePowerActivity& power = env.powerActivity;
     std::shared_ptr<UnlockHUD> hud = UnlockHUD::create(panels, power, [] { return false; });

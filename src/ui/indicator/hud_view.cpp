@@ -119,15 +119,6 @@ HUDView::HUDView(const HUDContent& content, const QImage& templateIcon, QWidget*
     updatePulse();
 }
 
-void HUDView::finishAnimationsForTesting() {
-    phaseAnimation_.stop();
-    progress_ = 1;
-    leavingIcon_ = Icon::none;
-    pulseAnimation_.stop();
-    pulseScale_ = 1;
-    update();
-}
-
 void HUDView::phaseChanged() {
     const Look now = current();
     const HUDPhase phase = content_.phase().get();

@@ -38,10 +38,6 @@ class HUDView final : public QWidget {
 public:
     HUDView(const HUDContent& content, const QImage& templateIcon, QWidget* parent = nullptr);
 
-    // Jumps the phase change to its end and puts the pulse at rest, so that a
-    // test can render a state at once.
-    void finishAnimationsForTesting();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
