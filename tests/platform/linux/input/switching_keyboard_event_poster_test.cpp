@@ -25,12 +25,13 @@ class CountedKeyboard final : public KeyboardEventPoster {
 public:
     explicit CountedKeyboard(std::shared_ptr<std::atomic<int>> alive) : alive_(std::move(alive)) { ++*alive_; }
     ~CountedKeyboard() override { --*alive_; }
-    std::unique_ptr<KeyboardEventSource> createSource() override { return keys.createSource(); }
-    void sleep(std::chrono::microseconds duration) override { keys.sleep(duration); }
 
     FakeKeyboardEventPoster keys;
 
 private:
+    std::unique_ptr<KeyboardEventSource> doCreateSource() override { return keys.createSource(); }
+    void doSleep(std::chrono::microseconds duration) override { keys.sleep(duration); }
+
     std::shared_ptr<std::atomic<int>> alive_;
 };
 

@@ -93,18 +93,18 @@ public:
     RecordedUinputKeyboard(const std::string& layout, CapsLockState caps)
         : keymap_(compileKeymap(XkbLayoutNames{"evdev", "pc105", layout, "", ""})), caps_(caps) {}
 
-    std::unique_ptr<KeyboardEventSource> createSource() override {
+    std::vector<std::pair<std::uint16_t, std::int32_t>> keys;  // (evdev code, 1 down / 0 up)
+
+private:
+    std::unique_ptr<KeyboardEventSource> doCreateSource() override {
         return makeUinputEventSource(keymap_.get(), caps_, [this](const UinputEvents& events) {
             for (const UinputEvent& e : events) {
                 if (e.type == EV_KEY) keys.emplace_back(e.code, e.value);
             }
         });
     }
-    void sleep(std::chrono::microseconds) override {}
+    void doSleep(std::chrono::microseconds) override {}
 
-    std::vector<std::pair<std::uint16_t, std::int32_t>> keys;  // (evdev code, 1 down / 0 up)
-
-private:
     XkbKeymapPtr keymap_;
     CapsLockState caps_;
 };
