@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,7 +157,10 @@ TEST_F(UinputCapsLockTypingTest, ThePasswordComesOutAsWrittenWithCapsLockOnOrOff
         RecordedUinputKeyboard keyboard(c.layout, c.caps);
         testing::ScopedPlatformServices installed(env.services().setKeyboard(&keyboard));
         const std::vector<std::uint8_t> bytes(c.password.begin(), c.password.end());
-        const KeystrokeInjector::TypingEnd end = KeystrokeInjector::typePassword(bytes, [] { return true; });
+        // Typed on a thread of its own, as the application types in the background.
+        const KeystrokeInjector::TypingEnd end =
+            std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(bytes, [] { return true; }); })
+                .get();
 
         EXPECT_EQ(end, c.returnPressed ? KeystrokeInjector::TypingEnd::submitted
                                        : KeystrokeInjector::TypingEnd::awaitingReturn)
