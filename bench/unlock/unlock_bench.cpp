@@ -254,17 +254,18 @@ public:
     std::optional<std::filesystem::path> locateResource(const std::string& relativePath) const override {
         return inner_.locateResource(relativePath);
     }
-    std::shared_ptr<LoadedModel> loadModel(const std::filesystem::path& file) override {
-        const auto start = Clock::now();
-        auto model = std::make_shared<Timed>(inner_.loadModel(file), log_);
-        log_.add("model load", start, Clock::now());
-        return model;
-    }
     std::shared_ptr<ModelInputPool> makeInputPool(int width, int height) override {
         return inner_.makeInputPool(width, height);
     }
 
 private:
+    std::shared_ptr<LoadedModel> doLoadModel(const std::filesystem::path& file) override {
+        const auto start = Clock::now();
+        auto model = std::make_shared<Timed>(inner_.loadModel(file), log_);
+        log_.add("model load", start, Clock::now());
+        return model;
+    }
+
     struct Timed final : LoadedModel {
         Timed(std::shared_ptr<LoadedModel> inner, SpanLog& log) : inner(std::move(inner)), log(log) {}
         ModelOutputs predict(const std::string& inputName, const cv::Mat& bgra) override {
@@ -284,11 +285,6 @@ private:
 // sleeps its pauses; the events are made by the test's recording keyboard.
 class TimedKeyboard final : public KeyboardEventPoster {
 public:
-    std::unique_ptr<KeyboardEventSource> createSource() override {
-        return std::make_unique<Source>(recorder_.createSource(), *this);
-    }
-    void sleep(std::chrono::microseconds duration) override { std::this_thread::sleep_for(duration); }
-
     std::vector<Clock::time_point> postedSince(Clock::time_point t) const {
         std::lock_guard lock(mutex_);
         std::vector<Clock::time_point> out;
@@ -298,6 +294,11 @@ public:
     }
 
 private:
+    std::unique_ptr<KeyboardEventSource> doCreateSource() override {
+        return std::make_unique<Source>(recorder_.createSource(), *this);
+    }
+    void doSleep(std::chrono::microseconds duration) override { std::this_thread::sleep_for(duration); }
+
     struct Source final : KeyboardEventSource {
         Source(std::unique_ptr<KeyboardEventSource> inner, TimedKeyboard& owner) : inner(std::move(inner)), owner(owner) {}
         std::optional<KeyEvent> createKeyEvent(KeyboardKey key, bool keyDown, KeyFlags flags) override {

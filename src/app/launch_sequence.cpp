@@ -5,6 +5,7 @@
 #include "menubar/login_item.h"
 #include "menubar/updater_controller.h"
 #include "platform/core/defaults_store.h"
+#include "runtime/scoped_blocking_call.h"
 #include "runtime/thread_checks.h"
 
 namespace orvanta {
@@ -13,6 +14,8 @@ void runLaunchSequence(UpdaterController& updater) {
     ORVANTA_ASSERT_MAIN_THREAD();
     updater.start();
 
+    // The offer is decided and recorded once, synchronously, at launch.
+    ScopedAllowBlocking allow("the launch reads and writes the login-item offer flag before it goes on");
     DefaultsStore& store = AppSettings::defaults();
     if (store.boolean(AppSettings::didOfferLoginItemKey)) return;
     // Written, to disk, before the attempt: a registration that fails or a

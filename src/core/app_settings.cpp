@@ -9,6 +9,7 @@
 #include "core/developer_mode.h"
 #include "platform/core/defaults_store.h"
 #include "platform/core/platform_services.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::AppSettings {
 
@@ -41,6 +42,11 @@ std::optional<bool> asBool(const std::optional<DefaultsValue>& value) {
     return std::nullopt;
 }
 
+// Settings are read where they are used, the user-interface thread among them:
+// the store keeps the read short (a small file, opened without waiting, parsed
+// only when it changed).
+constexpr const char* readReason = "a setting is read where it is used, and the read is short";
+
 bool thisDeviceAllowed() {
     return DeveloperMode::allowedDeviceCodes().contains(DeveloperMode::deviceCode());
 }
@@ -50,19 +56,23 @@ bool thisDeviceAllowed() {
 DefaultsStore& defaults() { return platformServices().defaults(); }
 
 float matchThreshold(const DefaultsStore& store) {
+    ScopedAllowBlocking allow(readReason);
     return asFloat(store.object(matchThresholdKey)).value_or(defaultMatchThreshold);
 }
 
 float candidateMatchThreshold(const DefaultsStore& store) {
+    ScopedAllowBlocking allow(readReason);
     return asFloat(store.object(candidateMatchThresholdKey)).value_or(defaultCandidateMatchThreshold);
 }
 
 bool developerMode(const DefaultsStore& store, bool deviceAllowed) {
     if (!deviceAllowed) return false;
+    ScopedAllowBlocking allow(readReason);
     return asBool(store.object(developerModeKey)).value_or(false);
 }
 
 int scanWindowSeconds(const DefaultsStore& store) {
+    ScopedAllowBlocking allow(readReason);
     const auto stored = asWholeNumber(store.object(scanWindowSecondsKey));
     if (!stored) return defaultScanWindowSeconds;
     if (*stored < minScanWindowSeconds) return minScanWindowSeconds;

@@ -12,10 +12,10 @@
 // blocking is right there (typically: an operation whose answer its callers
 // need synchronously). Everywhere else, and in unchecked builds, they cost nothing.
 //
-//   // in a backend: where the thread may block
-//   OSStatus LibsecretKeychainStore::remove(const KeychainItemRef& item) {
-//       ScopedBlockingCall blocking("libsecret: remove an item");
-//       ...
+//   // at a seam's front, once for every backend and fake behind it
+//   OSStatus KeychainStore::remove(const KeychainItemRef& item) {
+//       ScopedBlockingCall blocking("KeychainStore::remove");
+//       return doRemove(item);
 //   }
 //
 //   // on the user-interface thread, where a synchronous answer is the contract

@@ -73,7 +73,13 @@ void FaceEnrollmentStore::reload() {
         return;
     }
     try {
-        std::vector<FaceIdentity> loaded = SecureFaceStore::load();
+        std::vector<FaceIdentity> loaded;
+        {
+            // Like its writes, the store's loads are synchronous: the list is
+            // read right after a reload.
+            ScopedAllowBlocking allow("the enrolled-face store loads synchronously");
+            loaded = SecureFaceStore::load();
+        }
         identities_.set(std::move(loaded));
         hasLoadedSuccessfully_.set(true);
     } catch (const SecureFaceStoreError&) {

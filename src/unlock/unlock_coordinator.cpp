@@ -13,6 +13,7 @@
 #include "platform/core/platform_services.h"
 #include "recognition/sface_embedder.h"
 #include "runtime/executor.h"
+#include "runtime/scoped_blocking_call.h"
 #include "runtime/thread_checks.h"
 #include "security/face_enrollment_store.h"
 #include "unlock/flash_probe.h"
@@ -58,6 +59,7 @@ std::shared_ptr<UnlockCoordinator> UnlockCoordinator::create(SessionEvents& sess
     if (build.error) AppLog::log("pipeline init failed: " + *build.error);
 
     DefaultsStore& store = AppSettings::defaults();
+    ScopedAllowBlocking allow("the coordinator starts from the stored settings, read at once");
     self->isEnabled_.setSilently(store.boolean(AppSettings::isEnabledKey));
     self->scanOnLock_.setSilently(store.boolean(AppSettings::scanOnLockKey));
     self->enhancedLiveness_.setSilently(store.boolean(AppSettings::enhancedLivenessKey));
@@ -78,6 +80,10 @@ std::shared_ptr<UnlockCoordinator> UnlockCoordinator::create(SessionEvents& sess
 }
 
 UnlockCoordinator::PipelineBuild UnlockCoordinator::buildPipeline() {
+    // The pipeline is built where the coordinator starts and where developer
+    // mode switches, and is in place (or its error known) when they return:
+    // the model file is read and prepared right here.
+    ScopedAllowBlocking allow("the recognition model is loaded before the coordinator reports its pipeline");
     try {
         auto embedder = std::make_shared<SFaceEmbedder>(modelRuntime_);
         return {std::make_shared<const FaceRecognitionPipeline>(std::move(embedder), RecognitionModel::sface),
@@ -89,28 +95,37 @@ UnlockCoordinator::PipelineBuild UnlockCoordinator::buildPipeline() {
 
 void UnlockCoordinator::setIsEnabled(bool value) {
     isEnabled_.set(value);
-    AppSettings::defaults().setBool(AppSettings::isEnabledKey, value);
+    {
+        ScopedAllowBlocking allow("a setting is on disk when its setter returns");
+        AppSettings::defaults().setBool(AppSettings::isEnabledKey, value);
+    }
     if (!value) cancelScan();
 }
 
 void UnlockCoordinator::setMatchThreshold(float value) {
     matchThreshold_.set(value);
+    ScopedAllowBlocking allow("a setting is on disk when its setter returns");
     AppSettings::defaults().setFloat(AppSettings::matchThresholdKey, value);
 }
 
 void UnlockCoordinator::setScanOnLock(bool value) {
     scanOnLock_.set(value);
+    ScopedAllowBlocking allow("a setting is on disk when its setter returns");
     AppSettings::defaults().setBool(AppSettings::scanOnLockKey, value);
 }
 
 void UnlockCoordinator::setEnhancedLiveness(bool value) {
     enhancedLiveness_.set(value);
+    ScopedAllowBlocking allow("a setting is on disk when its setter returns");
     AppSettings::defaults().setBool(AppSettings::enhancedLivenessKey, value);
 }
 
 void UnlockCoordinator::setDeveloperMode(bool value) {
     developerMode_.set(value);
-    AppSettings::defaults().setBool(AppSettings::developerModeKey, value);
+    {
+        ScopedAllowBlocking allow("a setting is on disk when its setter returns");
+        AppSettings::defaults().setBool(AppSettings::developerModeKey, value);
+    }
     reloadPipeline();
 }
 

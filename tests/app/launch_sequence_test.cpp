@@ -18,6 +18,7 @@
 #include "platform/core/login_item_service.h"
 #include "platform/linux/core/json_defaults_store.h"
 #include "platform/linux/core/xdg_autostart_login_item.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_app_activation.h"
 #include "support/fakes/fake_update_framework.h"
 #include "support/scoped_platform_services.h"
@@ -82,7 +83,10 @@ protected:
     std::filesystem::path autostartDirectory() const { return config.path() / "autostart"; }
     std::filesystem::path autostartFile() const { return autostartDirectory() / "org.orvanta.Orvanta.desktop"; }
     std::filesystem::path program() const { return config.path() / "orvanta-program"; }
-    bool offered() const { return JsonDefaultsStore(settingsFile()).boolean(AppSettings::didOfferLoginItemKey); }
+    bool offered() const {
+        ScopedAllowBlocking allow("the test reads the settings file the launch left behind");
+        return JsonDefaultsStore(settingsFile()).boolean(AppSettings::didOfferLoginItemKey);
+    }
 
     testing::TestEnvironment env;
     TemporaryDirectory config;

@@ -100,7 +100,7 @@ protected:
         return names;
     }
     std::vector<FaceIdentity> storedOnDisk() {
-        return SecureFaceStore::load();
+        return allowBlocking([] { return SecureFaceStore::load(); });
     }
 
     FixedTimeZone zone{"KST-9"};

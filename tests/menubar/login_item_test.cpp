@@ -15,6 +15,7 @@
 #include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 namespace {
@@ -82,6 +83,7 @@ TEST_F(LoginItemTest, NoSettingIsWritten) {
     setLoginItemEnabled(true);
     setLoginItemEnabled(false);
     EXPECT_TRUE(defaults.writes().empty());
+    ScopedAllowBlocking allow("the test reads the stored setting itself");
     EXPECT_EQ(defaults.object("orvanta.didOfferLoginItem"), std::nullopt);
 }
 

@@ -13,6 +13,7 @@
 #include "core/app_settings.h"
 #include "menubar/panel_texts.h"
 #include "support/panel_fixture.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 namespace {
@@ -112,7 +113,10 @@ TEST_F(MenuPanelModelTest, SwitchStoresTheSettingAndTheStatusFollows) {
 
     panel->setEnabled(true);
     EXPECT_TRUE(coordinator->isEnabled().get());
-    EXPECT_TRUE(AppSettings::defaults().boolean(AppSettings::isEnabledKey));
+    {
+        ScopedAllowBlocking allow("the test reads the stored setting itself");
+        EXPECT_TRUE(AppSettings::defaults().boolean(AppSettings::isEnabledKey));
+    }
     EXPECT_EQ(panel->status(), PanelStatus::ready);
     EXPECT_EQ(panel->statusDetail(), "노트북을 열면 내 Face로 바로 열립니다");
 }
@@ -309,6 +313,7 @@ TEST_F(MenuPanelModelTest, DeveloperBoxHidesForTheUserViewAndComesBack) {
     EXPECT_TRUE(panel->showsDeveloperBox());
     panel->setDeveloperMode(false);
     EXPECT_FALSE(panel->showsDeveloperBox());
+    ScopedAllowBlocking allow("the test reads the stored setting itself");
     EXPECT_FALSE(AppSettings::defaults().boolean(AppSettings::developerModeKey));
 }
 

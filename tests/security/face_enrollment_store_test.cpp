@@ -71,7 +71,7 @@ TEST_F(FaceEnrollmentStoreTest, OpeningWithoutAFaceFileGivesAnEmptyStoreThatTake
     EXPECT_TRUE(store->hasLoadedSuccessfully().get());
     auto stored = store->upsertIdentity(std::nullopt, "나", {sampleWith(0.5f)}, embedder);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(SecureFaceStore::load(), std::vector<FaceIdentity>{*stored});
+    EXPECT_EQ(allowBlocking([] { return SecureFaceStore::load(); }), std::vector<FaceIdentity>{*stored});
 }
 
 TEST_F(FaceEnrollmentStoreTest, TheReloadHappensOnTheUserInterfaceThreadAfterTheChange) {
@@ -132,7 +132,7 @@ TEST_F(FaceEnrollmentStoreTest, AnUnknownIdentifierAppendsANewIdentity) {
     EXPECT_TRUE(stored->isEnabled);
     ASSERT_EQ(store->identities().get().size(), 2u);
     EXPECT_EQ(store->identities().get()[1], *stored);
-    EXPECT_EQ(SecureFaceStore::load(), store->identities().get());
+    EXPECT_EQ(allowBlocking([] { return SecureFaceStore::load(); }), store->identities().get());
 }
 
 TEST_F(FaceEnrollmentStoreTest, AMatchKeepsIdentityDateAndEnabledAndReplacesTheRest) {
@@ -171,7 +171,7 @@ TEST_F(FaceEnrollmentStoreTest, RemovingKeepsTheOthersInOrder) {
     store->removeIdentity(identityNamed("b", 2).id);
     const std::vector<FaceIdentity> expected{identityNamed("a", 1), identityNamed("c", 3)};
     EXPECT_EQ(store->identities().get(), expected);
-    EXPECT_EQ(SecureFaceStore::load(), expected);
+    EXPECT_EQ(allowBlocking([] { return SecureFaceStore::load(); }), expected);
 }
 
 TEST_F(FaceEnrollmentStoreTest, AnUnreadableFaceFileIsNeverOverwrittenUntilEverythingIsDeleted) {

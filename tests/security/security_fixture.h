@@ -29,19 +29,19 @@ public:
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override {
         return real_.openForAppend(path);
     }
-    using FileSystem::read;
-    Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const override {
-        if (failRead) throw FileSystemError("cannot read " + path.string() + ": Input/output error");
-        return real_.read(path, limits);
-    }
-    void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
-        real_.writeAtomically(path, bytes);
-    }
     bool remove(const std::filesystem::path& path) override { return real_.remove(path); }
 
     bool failRead = true;
 
 private:
+    Bytes doRead(const std::filesystem::path& path, const ReadLimits& limits) const override {
+        if (failRead) throw FileSystemError("cannot read " + path.string() + ": Input/output error");
+        return real_.read(path, limits);
+    }
+    void doWriteAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+        real_.writeAtomically(path, bytes);
+    }
+
     FileSystem& real_;
 };
 

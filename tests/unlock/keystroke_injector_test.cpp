@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_keyboard_event_poster.h"
 #include "support/scoped_platform_services.h"
 #include "support/test_environment.h"
@@ -77,6 +80,14 @@ std::vector<Record> join(std::initializer_list<std::vector<Record>> parts) {
     return all;
 }
 
+// Types on a thread of its own, as the application types in the background:
+// typing blocks (it opens the keyboard and pauses between keys).
+KeystrokeInjector::TypingEnd typedInBackground(std::span<const std::uint8_t> password,
+                                               const KeystrokeInjector::StillValid& stillValid) {
+    return std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(password, stillValid); })
+        .get();
+}
+
 // The environment's recording keyboard, with the permission granted.
 class KeystrokeInjectorTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
@@ -85,7 +96,7 @@ protected:
     // Types `password` and answers the error kind it failed with, if any.
     std::optional<Kind> type(const std::string& password) {
         try {
-            KeystrokeInjector::typePassword(bytes(password), stillValid.test());
+            typedInBackground(bytes(password), stillValid.test());
         } catch (const KeystrokeError& error) {
             return error.kind();
         }
@@ -119,7 +130,7 @@ TEST_F(KeystrokeInjectorTest, ReturnIsPressedOnlyWhenTheKeyboardKnowsItsLockStat
         fresh.setLockStateKnown(c.lockStateKnown);
         testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
-        EXPECT_EQ(KeystrokeInjector::typePassword(bytes("pw"), asked.test()), c.end) << c.name;
+        EXPECT_EQ(typedInBackground(bytes("pw"), asked.test()), c.end) << c.name;
         EXPECT_EQ(fresh.log(), c.log) << c.name;
         EXPECT_EQ(asked.calls, 3u) << c.name;  // the check after the text still comes first
     }
@@ -128,7 +139,7 @@ TEST_F(KeystrokeInjectorTest, ReturnIsPressedOnlyWhenTheKeyboardKnowsItsLockStat
 TEST_F(KeystrokeInjectorTest, TheStillValidTestIsAskedAfterClearingBeforeEachChunkAndAfterTheText) {
     // A test that records how many events were posted when it was asked.
     std::vector<std::size_t> postedWhenAsked;
-    KeystrokeInjector::typePassword(bytes(std::string(45, 'a')), [&] {
+    typedInBackground(bytes(std::string(45, 'a')), [&] {
         postedWhenAsked.push_back(keyboard.posted().size());
         return true;
     });
@@ -166,7 +177,7 @@ TEST_F(KeystrokeInjectorTest, TextGoesOutInChunksOfAtMostTwentyUnitsWithoutSplit
         FakeKeyboardEventPoster fresh;
         testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
-        KeystrokeInjector::typePassword(bytes(c.password), asked.test());
+        typedInBackground(bytes(c.password), asked.test());
 
         EXPECT_EQ(fresh.chunkSizes(), c.chunks) << c.name;
         EXPECT_EQ(asked.calls, c.chunks.size() + 2) << c.name;
@@ -221,7 +232,7 @@ TEST_F(KeystrokeInjectorTest, AbortingAtEachCheckKeepsWhatWasTypedAndNeverPresse
         testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked{c.answers};
         try {
-            KeystrokeInjector::typePassword(bytes("pw"), asked.test());
+            typedInBackground(bytes("pw"), asked.test());
             ADD_FAILURE() << c.name << ": typing was not aborted";
         } catch (const KeystrokeError& error) {
             EXPECT_EQ(error.kind(), Kind::aborted) << c.name;
@@ -297,7 +308,7 @@ TEST_F(KeystrokeInjectorTest, AnEventThatCannotBeMadeStopsTypingAndLeavesWhatWas
         testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
         try {
-            KeystrokeInjector::typePassword(bytes(std::string(21, 'a')), asked.test());
+            typedInBackground(bytes(std::string(21, 'a')), asked.test());
             ADD_FAILURE() << "event " << c.failingEvent << ": typing did not fail";
         } catch (const KeystrokeError& error) {
             EXPECT_EQ(error.kind(), Kind::eventCreationFailed) << "event " << c.failingEvent;
@@ -307,6 +318,7 @@ TEST_F(KeystrokeInjectorTest, AnEventThatCannotBeMadeStopsTypingAndLeavesWhatWas
 }
 
 TEST_F(KeystrokeInjectorTest, TypeTextWithAnEmptyTextPostsNothingAndAsksNothing) {
+    ScopedAllowBlocking allow("the test opens a source itself to type into it");
     std::unique_ptr<KeyboardEventSource> source = keyboard.createSource();
     KeystrokeInjector::typeText(u"", *source, stillValid.test());
     EXPECT_TRUE(keyboard.log().empty());

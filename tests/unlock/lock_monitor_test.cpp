@@ -221,8 +221,10 @@ public:
         handlers.push_back(std::move(handler));
         return Subscription([] {});
     }
-    bool isScreenLocked() override { return false; }
     std::vector<std::function<void()>> handlers;
+
+private:
+    bool doIsScreenLocked() override { return false; }
 };
 
 TEST_F(LockMonitorTest, HandlersHoldTheMonitorWeakly) {

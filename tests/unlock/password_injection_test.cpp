@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "unlock/coordinator_fixture.h"
@@ -198,7 +199,8 @@ TEST_F(PasswordInjectionTest, TheTypedBufferIsWipedOnEveryPath) {
         bool skipped = false;
         std::optional<KeystrokeError::Kind> error;
         try {
-            typePasswordWiping(password, stillValid);
+            // On a thread of its own, as the application types in the background.
+            std::async(std::launch::async, [&] { typePasswordWiping(password, stillValid); }).get();
         } catch (InjectionSkipped) {
             skipped = true;
         } catch (const KeystrokeError& e) {

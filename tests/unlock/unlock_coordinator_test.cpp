@@ -9,6 +9,7 @@
 
 #include "core/app_settings.h"
 #include "core/developer_mode.h"
+#include "runtime/scoped_blocking_call.h"
 #include "unlock/coordinator_fixture.h"
 #include "unlock/flash_probe.h"
 #include "unlock/unlock_hud.h"
@@ -118,7 +119,10 @@ TEST_F(UnlockCoordinatorTest, DisablingCancelsEvenWhenAlreadyOffAndEnablingArmsN
     Counter enabled(coordinator->isEnabled());
     coordinator->setIsEnabled(false);
     EXPECT_EQ(coordinator->scanGeneration().get(), 1);
-    EXPECT_EQ(defaults.object("orvanta.isEnabled"), std::optional<DefaultsValue>(false));
+    {
+        ScopedAllowBlocking allow("the test reads the stored setting itself");
+        EXPECT_EQ(defaults.object("orvanta.isEnabled"), std::optional<DefaultsValue>(false));
+    }
     EXPECT_EQ(enabled.count, 0);
 
     coordinator->setIsEnabled(true);
@@ -150,7 +154,10 @@ TEST_F(UnlockCoordinatorTest, AssigningDeveloperModeCancelsRebuildsThePipelineAn
     coordinator->setDeveloperMode(true);
     EXPECT_NE(coordinator->pipeline().get(), nullptr);
     EXPECT_EQ(coordinator->pipelineError().get(), std::nullopt);
-    EXPECT_EQ(defaults.object("orvanta.developerMode"), std::optional<DefaultsValue>(true));
+    {
+        ScopedAllowBlocking allow("the test reads the stored setting itself");
+        EXPECT_EQ(defaults.object("orvanta.developerMode"), std::optional<DefaultsValue>(true));
+    }
 }
 
 TEST_F(UnlockCoordinatorTest, CancelWhileIdleRaisesTheGenerationAndStopsOnlyACameraClaimedWithThePreviousOne) {

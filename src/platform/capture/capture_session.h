@@ -108,10 +108,15 @@ public:
     virtual void addOutput(std::shared_ptr<CaptureVideoOutput> output) = 0;
 
     // Both block until the camera has started or stopped (blocking calls,
-    // runtime/scoped_blocking_call.h); never call them on the user-interface thread.
-    virtual void startRunning() = 0;
-    virtual void stopRunning() = 0;
+    // runtime/scoped_blocking_call.h, marked here for every backend); never
+    // call them on the user-interface thread.
+    void startRunning();
+    void stopRunning();
     virtual bool isRunning() const = 0;
+
+protected:
+    virtual void doStartRunning() = 0;
+    virtual void doStopRunning() = 0;
 };
 
 }  // namespace orvanta

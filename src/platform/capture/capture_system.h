@@ -42,22 +42,29 @@ public:
     virtual ~CaptureSystem() = default;
 
     // Any thread. This and the two device look-ups below are blocking calls
-    // (runtime/scoped_blocking_call.h): the Linux backend opens the video nodes to answer.
-    virtual CaptureAuthorizationStatus authorizationStatus() = 0;
+    // (runtime/scoped_blocking_call.h), marked here for every backend: the
+    // Linux backend opens the video nodes to answer.
+    CaptureAuthorizationStatus authorizationStatus();
     // Asks the user for access; `completion` gets the answer, on any thread.
     virtual void requestAccess(std::function<void(bool granted)> completion) = 0;
 
     // The built-in camera that faces the user, or nullptr.
-    virtual std::shared_ptr<CaptureDevice> defaultFrontCamera() = 0;
+    std::shared_ptr<CaptureDevice> defaultFrontCamera();
     // Any camera, or nullptr when the machine has none.
-    virtual std::shared_ptr<CaptureDevice> defaultVideoDevice() = 0;
+    std::shared_ptr<CaptureDevice> defaultVideoDevice();
 
     // Opens `device` for capture; throws CaptureError when it cannot be opened.
     // A blocking call (runtime/scoped_blocking_call.h).
-    virtual std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device) = 0;
+    std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device);
 
     // A new, unconfigured session.
     virtual std::shared_ptr<CaptureSession> makeSession() = 0;
+
+protected:
+    virtual CaptureAuthorizationStatus doAuthorizationStatus() = 0;
+    virtual std::shared_ptr<CaptureDevice> doDefaultFrontCamera() = 0;
+    virtual std::shared_ptr<CaptureDevice> doDefaultVideoDevice() = 0;
+    virtual std::shared_ptr<CaptureInput> doOpenInput(const std::shared_ptr<CaptureDevice>& device) = 0;
 };
 
 }  // namespace orvanta

@@ -1,10 +1,13 @@
-// The Boolean reading shared by every DefaultsStore.
+// The Boolean reading shared by every DefaultsStore, and its reads and writes,
+// each marked as a blocking call before it reaches the backend.
 #include "platform/core/defaults_store.h"
 
 #include <algorithm>
 #include <cctype>
 #include <type_traits>
 #include <variant>
+
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -33,6 +36,21 @@ bool booleanReading(const std::optional<DefaultsValue>& value) {
             }
         },
         *value);
+}
+
+std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const {
+    ScopedBlockingCall blocking("DefaultsStore::object");
+    return doObject(key);
+}
+
+void DefaultsStore::setBool(std::string_view key, bool value) {
+    ScopedBlockingCall blocking("DefaultsStore::setBool");
+    doSetBool(key, value);
+}
+
+void DefaultsStore::setFloat(std::string_view key, float value) {
+    ScopedBlockingCall blocking("DefaultsStore::setFloat");
+    doSetFloat(key, value);
 }
 
 }  // namespace orvanta

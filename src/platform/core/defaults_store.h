@@ -36,15 +36,24 @@ class DefaultsStore {
 public:
     virtual ~DefaultsStore() = default;
 
-    // The object stored under `key`, or nothing.
-    virtual std::optional<DefaultsValue> object(std::string_view key) const = 0;
+    // Reads and writes go to the disk, so each is a blocking call
+    // (runtime/scoped_blocking_call.h), marked here for every backend; on the
+    // user-interface thread they need an allowance.
 
-    virtual void setBool(std::string_view key, bool value) = 0;
+    // The object stored under `key`, or nothing.
+    std::optional<DefaultsValue> object(std::string_view key) const;
+
+    void setBool(std::string_view key, bool value);
     // Stores a 32-bit float (as a double holding exactly that float).
-    virtual void setFloat(std::string_view key, float value) = 0;
+    void setFloat(std::string_view key, float value);
 
     // The store's Boolean reading of `key` (see booleanReading).
     bool boolean(std::string_view key) const { return booleanReading(object(key)); }
+
+protected:
+    virtual std::optional<DefaultsValue> doObject(std::string_view key) const = 0;
+    virtual void doSetBool(std::string_view key, bool value) = 0;
+    virtual void doSetFloat(std::string_view key, float value) = 0;
 };
 
 }  // namespace orvanta

@@ -73,17 +73,22 @@ public:
     // The whole content of the file; throws FileSystemError when it cannot be
     // read: no file, not a regular file (a FIFO or a device is never waited
     // on), larger than the limit, a link that is not to be followed, a read
-    // error.
-    virtual Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const = 0;
+    // error. A blocking call (runtime/scoped_blocking_call.h), marked here for
+    // every backend: a whole file of up to the limit comes off the disk.
+    Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const;
     // read with the default limits: at most 16 MiB, links followed.
     Bytes read(const std::filesystem::path& path) const { return read(path, ReadLimits{}); }
     // Replaces the file's content in one step: the new bytes go to a temporary file
     // in the same folder, which is flushed to disk and renamed over `path`. Throws
     // FileSystemError (the folder missing, no space, no permission); the old file
-    // is then untouched. A blocking call (runtime/scoped_blocking_call.h).
-    virtual void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
+    // is then untouched. A blocking call, marked here for every backend.
+    void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
     // Removes the file at `path`; true when one was removed.
     virtual bool remove(const std::filesystem::path& path) = 0;
+
+protected:
+    virtual Bytes doRead(const std::filesystem::path& path, const ReadLimits& limits) const = 0;
+    virtual void doWriteAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
 };
 
 }  // namespace orvanta

@@ -110,12 +110,20 @@ class KeyboardEventPoster {
 public:
     virtual ~KeyboardEventPoster() = default;
 
+    // Both are blocking calls (runtime/scoped_blocking_call.h), marked here
+    // for every backend.
+
     // Opens the device or display that the events go through and reads the
-    // user's layout; nullptr when that cannot be done.
-    virtual std::unique_ptr<KeyboardEventSource> createSource() = 0;
+    // user's layout (which may ask the desktop over D-Bus or run one of its
+    // tools); nullptr when that cannot be done.
+    std::unique_ptr<KeyboardEventSource> createSource();
 
     // Blocks the calling thread for `duration`.
-    virtual void sleep(std::chrono::microseconds duration) = 0;
+    void sleep(std::chrono::microseconds duration);
+
+protected:
+    virtual std::unique_ptr<KeyboardEventSource> doCreateSource() = 0;
+    virtual void doSleep(std::chrono::microseconds duration) = 0;
 };
 
 }  // namespace orvanta

@@ -80,22 +80,32 @@ class KeychainStore {
 public:
     virtual ~KeychainStore() = default;
 
+    // The four item operations are blocking calls: each is marked here, once
+    // for every backend, and runs the backend's do… member.
+
     // Looks for one item. With `returnData`, the value bytes come back in the
     // result. With a `presenceReason`, an item protected by user presence is
     // released only after the user confirmed (the reason is shown to them).
-    virtual KeychainCopyResult copyMatching(const KeychainItemRef& item, bool returnData,
-                                            const std::optional<std::string>& presenceReason) = 0;
+    KeychainCopyResult copyMatching(const KeychainItemRef& item, bool returnData,
+                                    const std::optional<std::string>& presenceReason);
     // Replaces the value bytes of an existing item, keeping its protection.
-    virtual OSStatus update(const KeychainItemRef& item, std::span<const std::uint8_t> value) = 0;
+    OSStatus update(const KeychainItemRef& item, std::span<const std::uint8_t> value);
     // Adds a new item; duplicateItem when one with the same identity exists.
-    virtual OSStatus add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
-                         ItemProtection protection) = 0;
+    OSStatus add(const KeychainItemRef& item, std::span<const std::uint8_t> value, ItemProtection protection);
     // Deletes the item. itemNotFound only when no such item exists; an item
     // that is there but cannot be deleted (a locked keyring) is a failure.
-    virtual OSStatus remove(const KeychainItemRef& item) = 0;
+    OSStatus remove(const KeychainItemRef& item);
     // The backend's text for a status, or nothing when it has none.
     virtual std::optional<std::string> messageForStatus(OSStatus status) const = 0;
     virtual AccessControlResult makeUserPresenceControl() = 0;
+
+protected:
+    virtual KeychainCopyResult doCopyMatching(const KeychainItemRef& item, bool returnData,
+                                              const std::optional<std::string>& presenceReason) = 0;
+    virtual OSStatus doUpdate(const KeychainItemRef& item, std::span<const std::uint8_t> value) = 0;
+    virtual OSStatus doAdd(const KeychainItemRef& item, std::span<const std::uint8_t> value,
+                           ItemProtection protection) = 0;
+    virtual OSStatus doRemove(const KeychainItemRef& item) = 0;
 };
 
 }  // namespace orvanta

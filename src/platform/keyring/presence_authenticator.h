@@ -29,8 +29,11 @@ public:
     virtual ~PresenceAuthenticator() = default;
 
     // Asks the user to confirm, showing `reason`; blocks until answered. Any thread
-    // but the user-interface thread.
-    virtual PresenceOutcome confirmUser(const std::string& reason) = 0;
+    // but the user-interface thread. Marked as a blocking call here, for every backend.
+    PresenceOutcome confirmUser(const std::string& reason);
+
+protected:
+    virtual PresenceOutcome doConfirmUser(const std::string& reason) = 0;
 };
 
 }  // namespace orvanta

@@ -95,10 +95,15 @@ public:
     // among the application's resources, or nothing when there is none.
     virtual std::optional<std::filesystem::path> locateResource(const std::string& relativePath) const = 0;
     // Loads the model in `file` with every compute unit the runtime may use.
-    // Throws ModelRuntimeError when it cannot be loaded.
-    virtual std::shared_ptr<LoadedModel> loadModel(const std::filesystem::path& file) = 0;
+    // Throws ModelRuntimeError when it cannot be loaded. A blocking call
+    // (runtime/scoped_blocking_call.h), marked here for every backend: the
+    // model is read from disk and prepared.
+    std::shared_ptr<LoadedModel> loadModel(const std::filesystem::path& file);
     // A pool of width × height BGRA input buffers, or nullptr when none can be made.
     virtual std::shared_ptr<ModelInputPool> makeInputPool(int width, int height) = 0;
+
+protected:
+    virtual std::shared_ptr<LoadedModel> doLoadModel(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace orvanta

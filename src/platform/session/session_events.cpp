@@ -1,5 +1,8 @@
-// Names of the session events.
+// Names of the session events, and the lock question marked as a blocking call
+// before it reaches the backend.
 #include "platform/session/session_events.h"
+
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -13,6 +16,11 @@ std::string_view sessionEventName(SessionEvent event) {
         case SessionEvent::didWake: return "didWake";
     }
     return "unknown";
+}
+
+bool SessionEvents::isScreenLocked() {
+    ScopedBlockingCall blocking("SessionEvents::isScreenLocked");
+    return doIsScreenLocked();
 }
 
 }  // namespace orvanta

@@ -51,8 +51,12 @@ public:
 
     // Whether the session's screen is locked at this moment, asked of the
     // session; false whenever that cannot be told. Any thread; may block
-    // for a short, bounded time.
-    virtual bool isScreenLocked() = 0;
+    // for a short, bounded time: a blocking call
+    // (runtime/scoped_blocking_call.h), marked here for every backend.
+    bool isScreenLocked();
+
+protected:
+    virtual bool doIsScreenLocked() = 0;
 };
 
 }  // namespace orvanta

@@ -40,17 +40,23 @@ public:
     virtual ~SingleInstance() = default;
 
     // Claims the place. Throws SingleInstanceError when it cannot be told
-    // whether another Orvanta holds it.
-    virtual InstanceClaim claim() = 0;
+    // whether another Orvanta holds it. A blocking call
+    // (runtime/scoped_blocking_call.h), marked here for every backend.
+    InstanceClaim claim();
 
     // After a `second` claim: asks the running Orvanta to open its panel and
     // returns once it has agreed. Throws SingleInstanceError when it cannot
     // be reached (this kind of claim has no way to ask, or no answer came).
-    virtual void askToShowPanel() = 0;
+    // A blocking call, marked here for every backend.
+    void askToShowPanel();
 
     // After a `first` claim: `handler` runs on the user-interface thread each
     // time a later start asks for the panel; an empty handler ignores them.
     virtual void setShowPanelHandler(std::function<void()> handler) = 0;
+
+protected:
+    virtual InstanceClaim doClaim() = 0;
+    virtual void doAskToShowPanel() = 0;
 };
 
 }  // namespace orvanta

@@ -17,6 +17,7 @@
 #include "platform/core/app_paths.h"
 #include "platform/core/file_system.h"
 #include "platform/core/platform_services.h"
+#include "runtime/scoped_blocking_call.h"
 #include "runtime/thread_checks.h"
 #include "ui/widgets/content_size.h"
 #include "ui/windows/laptop_lock_symbol.h"
@@ -77,6 +78,9 @@ std::string AboutView::versionString() {
 }
 
 std::vector<AboutView::Notice> AboutView::loadNotices() {
+    // The window is built with its notices and shows them at once; they are a
+    // few small text files among the application's resources.
+    ScopedAllowBlocking allow("the About window reads its notices as it is built");
     std::vector<Notice> notices;
     for (const NoticeRow& row : noticeTable) {
         const std::optional<std::filesystem::path> file =

@@ -46,14 +46,12 @@ void FakeCaptureSession::addInput(std::shared_ptr<CaptureInput> input) { inputs.
 bool FakeCaptureSession::canAddOutput(const std::shared_ptr<CaptureVideoOutput>&) const { return acceptsOutput; }
 void FakeCaptureSession::addOutput(std::shared_ptr<CaptureVideoOutput> added) { output = std::move(added); }
 
-void FakeCaptureSession::startRunning() {
-    ScopedBlockingCall blocking("camera: start");
+void FakeCaptureSession::doStartRunning() {
     ++startCount;
     running_ = true;
 }
 
-void FakeCaptureSession::stopRunning() {
-    ScopedBlockingCall blocking("camera: stop");
+void FakeCaptureSession::doStopRunning() {
     ++stopCount;
     running_ = false;
 }
@@ -74,8 +72,7 @@ void FakeCaptureSession::drainQueue() {
 
 FakeCaptureSystem::FakeCaptureSystem() : frontCamera(std::make_shared<FakeCaptureDevice>("front")) {}
 
-CaptureAuthorizationStatus FakeCaptureSystem::authorizationStatus() {
-    ScopedBlockingCall blocking("camera: authorisation status");
+CaptureAuthorizationStatus FakeCaptureSystem::doAuthorizationStatus() {
     ++statusQueries;
     return status;
 }
@@ -96,8 +93,7 @@ void FakeCaptureSystem::answerAccessRequest(bool granted) {
     completion(granted);
 }
 
-std::shared_ptr<CaptureInput> FakeCaptureSystem::openInput(const std::shared_ptr<CaptureDevice>& device) {
-    ScopedBlockingCall blocking("camera: open");
+std::shared_ptr<CaptureInput> FakeCaptureSystem::doOpenInput(const std::shared_ptr<CaptureDevice>& device) {
     openedDevices.push_back(device->uniqueId());
     if (openInputFails) throw CaptureError("device busy");
     return std::make_shared<FakeCaptureInput>(device);

@@ -1,8 +1,8 @@
 // A scriptable CaptureSystem for tests: authorisation answers, devices, input
 // failures, the presets a session accepts, and samples pushed by hand. Asking
 // for the authorisation or a device, opening an input and starting or stopping
-// the session are blocking calls, as in the real backend (which opens the
-// video nodes to answer).
+// the session are blocking calls, marked at the seam as for the real backend
+// (which opens the video nodes to answer).
 //
 //   FakeCaptureSystem capture;
 //   capture.status = CaptureAuthorizationStatus::authorized;
@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "platform/capture/capture_system.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::testing {
 
@@ -73,8 +72,6 @@ public:
     void addInput(std::shared_ptr<CaptureInput> input) override;
     bool canAddOutput(const std::shared_ptr<CaptureVideoOutput>& output) const override;
     void addOutput(std::shared_ptr<CaptureVideoOutput> output) override;
-    void startRunning() override;
-    void stopRunning() override;
     bool isRunning() const override;
 
     // Hands `sample` to the added output's delegate on its queue (also when not running).
@@ -99,6 +96,9 @@ public:
     std::atomic<int> stopCount{0};
 
 private:
+    void doStartRunning() override;
+    void doStopRunning() override;
+
     std::atomic<bool> running_{false};
 };
 
@@ -106,17 +106,7 @@ class FakeCaptureSystem final : public CaptureSystem {
 public:
     FakeCaptureSystem();
 
-    CaptureAuthorizationStatus authorizationStatus() override;
     void requestAccess(std::function<void(bool granted)> completion) override;
-    std::shared_ptr<CaptureDevice> defaultFrontCamera() override {
-        ScopedBlockingCall blocking("camera: look for the front camera");
-        return frontCamera;
-    }
-    std::shared_ptr<CaptureDevice> defaultVideoDevice() override {
-        ScopedBlockingCall blocking("camera: look for a camera");
-        return anyCamera;
-    }
-    std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device) override;
     std::shared_ptr<CaptureSession> makeSession() override { return session; }
 
     // Answers a held access request (see holdAccessRequests).
@@ -141,6 +131,11 @@ public:
     std::shared_ptr<FakeCaptureSession> session = std::make_shared<FakeCaptureSession>();
 
 private:
+    CaptureAuthorizationStatus doAuthorizationStatus() override;
+    std::shared_ptr<CaptureDevice> doDefaultFrontCamera() override { return frontCamera; }
+    std::shared_ptr<CaptureDevice> doDefaultVideoDevice() override { return anyCamera; }
+    std::shared_ptr<CaptureInput> doOpenInput(const std::shared_ptr<CaptureDevice>& device) override;
+
     std::function<void(bool)> pendingRequest_;
 };
 

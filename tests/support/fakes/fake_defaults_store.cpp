@@ -3,7 +3,7 @@
 
 namespace orvanta::testing {
 
-std::optional<DefaultsValue> FakeDefaultsStore::object(std::string_view key) const {
+std::optional<DefaultsValue> FakeDefaultsStore::doObject(std::string_view key) const {
     std::lock_guard lock(mutex_);
     ++reads_;
     auto it = values_.find(key);
@@ -11,13 +11,13 @@ std::optional<DefaultsValue> FakeDefaultsStore::object(std::string_view key) con
     return it->second;
 }
 
-void FakeDefaultsStore::setBool(std::string_view key, bool value) {
+void FakeDefaultsStore::doSetBool(std::string_view key, bool value) {
     std::lock_guard lock(mutex_);
     values_.insert_or_assign(std::string(key), DefaultsValue(value));
     writes_.emplace_back(key);
 }
 
-void FakeDefaultsStore::setFloat(std::string_view key, float value) {
+void FakeDefaultsStore::doSetFloat(std::string_view key, float value) {
     std::lock_guard lock(mutex_);
     values_.insert_or_assign(std::string(key), DefaultsValue(static_cast<double>(value)));
     writes_.emplace_back(key);

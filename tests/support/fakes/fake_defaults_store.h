@@ -18,10 +18,6 @@ namespace orvanta::testing {
 
 class FakeDefaultsStore final : public DefaultsStore {
 public:
-    std::optional<DefaultsValue> object(std::string_view key) const override;
-    void setBool(std::string_view key, bool value) override;
-    void setFloat(std::string_view key, float value) override;
-
     // Stores a value directly, as another process or a hand edit would; not counted.
     void put(std::string_view key, DefaultsValue value);
     void erase(std::string_view key);
@@ -31,6 +27,10 @@ public:
     std::vector<std::string> writes() const;
 
 private:
+    std::optional<DefaultsValue> doObject(std::string_view key) const override;
+    void doSetBool(std::string_view key, bool value) override;
+    void doSetFloat(std::string_view key, float value) override;
+
     mutable std::mutex mutex_;
     std::map<std::string, DefaultsValue, std::less<>> values_;
     mutable int reads_ = 0;

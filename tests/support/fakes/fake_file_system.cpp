@@ -1,8 +1,6 @@
 // FakeFileSystem: folders and files in maps, attached handles, scripted failures.
 #include "support/fakes/fake_file_system.h"
 
-#include "runtime/scoped_blocking_call.h"
-
 namespace orvanta::testing {
 
 namespace {
@@ -79,7 +77,7 @@ std::unique_ptr<AppendFile> FakeFileSystem::openForAppend(const std::filesystem:
     return std::make_unique<FakeAppendFile>(state_, it->second);
 }
 
-Bytes FakeFileSystem::read(const std::filesystem::path& path, const ReadLimits& limits) const {
+Bytes FakeFileSystem::doRead(const std::filesystem::path& path, const ReadLimits& limits) const {
     if (failRead) throw FileSystemError("cannot read " + path.string() + ": Input/output error");
     std::lock_guard lock(state_->mutex);
     auto it = state_->files.find(path);
@@ -93,8 +91,7 @@ Bytes FakeFileSystem::read(const std::filesystem::path& path, const ReadLimits& 
     return Bytes(it->second->begin(), it->second->end());
 }
 
-void FakeFileSystem::writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    ScopedBlockingCall blocking("atomic file write");  // the real one flushes to disk
+void FakeFileSystem::doWriteAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     if (failAtomicWrite) throw FileSystemError("cannot write " + path.string() + ": No space left on device");
     std::lock_guard lock(state_->mutex);
     if (!parentExists(path)) throw FileSystemError("cannot write " + path.string() + ": No such file or directory");

@@ -3,7 +3,8 @@
 // Files live in folders that must exist first, as on disk. An AppendFile stays
 // attached to the file it opened, as a descriptor stays attached to its inode:
 // after `remove`, its writes go on into the removed file, not a new one.
-// writeAtomically is a blocking call, as the real one's fsync is.
+// read and writeAtomically are blocking calls, marked at the seam as for the
+// real file system.
 //
 //   FakeFileSystem fs;
 //   fs.failCreateFile = true;                 // the log cannot create its file
@@ -32,10 +33,6 @@ public:
     bool isAbsent(const std::filesystem::path& path) const override;
     bool createFile(const std::filesystem::path& path) override;
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override;
-    using FileSystem::read;
-    // Honours the size limit as the real one does; there are no links here.
-    Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const override;
-    void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
     bool remove(const std::filesystem::path& path) override;
 
     // Puts a file (and its folders) in place without counting anything.
@@ -68,6 +65,9 @@ public:
     int appendWrites() const { return state_->appendWrites; }
 
 private:
+    // Honours the size limit as the real one does; there are no links here.
+    Bytes doRead(const std::filesystem::path& path, const ReadLimits& limits) const override;
+    void doWriteAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
     bool parentExists(const std::filesystem::path& path) const;  // with the lock held
 
     std::shared_ptr<State> state_;

@@ -64,12 +64,12 @@ FakeKeyboardEventPoster::Record FakeKeyboardEventPoster::Record::paused(std::chr
     return record;
 }
 
-std::unique_ptr<KeyboardEventSource> FakeKeyboardEventPoster::createSource() {
+std::unique_ptr<KeyboardEventSource> FakeKeyboardEventPoster::doCreateSource() {
     if (!canOpen_) return nullptr;
     return std::make_unique<Source>(*this);
 }
 
-void FakeKeyboardEventPoster::sleep(std::chrono::microseconds duration) { log_.push_back(Record::paused(duration)); }
+void FakeKeyboardEventPoster::doSleep(std::chrono::microseconds duration) { log_.push_back(Record::paused(duration)); }
 
 std::vector<FakeKeyboardEventPoster::Record> FakeKeyboardEventPoster::posted() const {
     std::vector<Record> events;

@@ -40,9 +40,6 @@ public:
         bool operator==(const Record&) const = default;
     };
 
-    std::unique_ptr<KeyboardEventSource> createSource() override;
-    void sleep(std::chrono::microseconds duration) override;
-
     // createSource answers nullptr.
     void setCannotOpen() { canOpen_ = false; }
     // Characters (UTF-16 units) the fake layout has no key for.
@@ -68,6 +65,9 @@ public:
     std::size_t eventsMade() const { return made_; }
 
 private:
+    std::unique_ptr<KeyboardEventSource> doCreateSource() override;
+    void doSleep(std::chrono::microseconds duration) override;
+
     class Source;
 
     bool canOpen_ = true;

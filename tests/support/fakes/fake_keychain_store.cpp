@@ -2,7 +2,6 @@
 #include "support/fakes/fake_keychain_store.h"
 
 #include "build_facts.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::testing {
 
@@ -16,9 +15,8 @@ std::optional<OSStatus> FakeKeychainStore::scripted(Op op) {
     return status;
 }
 
-KeychainCopyResult FakeKeychainStore::copyMatching(const KeychainItemRef& item, bool returnData,
-                                                   const std::optional<std::string>& presenceReason) {
-    ScopedBlockingCall blocking("keyring: read an item");
+KeychainCopyResult FakeKeychainStore::doCopyMatching(const KeychainItemRef& item, bool returnData,
+                                                     const std::optional<std::string>& presenceReason) {
     ItemProtection protection;
     {
         std::lock_guard lock(mutex_);
@@ -41,8 +39,7 @@ KeychainCopyResult FakeKeychainStore::copyMatching(const KeychainItemRef& item, 
     return {KeychainStatus::success, found->second.value};
 }
 
-OSStatus FakeKeychainStore::update(const KeychainItemRef& item, std::span<const std::uint8_t> value) {
-    ScopedBlockingCall blocking("keyring: update an item");
+OSStatus FakeKeychainStore::doUpdate(const KeychainItemRef& item, std::span<const std::uint8_t> value) {
     std::lock_guard lock(mutex_);
     calls_.push_back(Call{Op::update, item.account, false, std::nullopt, std::nullopt});
     if (auto status = scripted(Op::update)) return *status;
@@ -52,9 +49,8 @@ OSStatus FakeKeychainStore::update(const KeychainItemRef& item, std::span<const 
     return KeychainStatus::success;
 }
 
-OSStatus FakeKeychainStore::add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
-                                ItemProtection protection) {
-    ScopedBlockingCall blocking("keyring: add an item");
+OSStatus FakeKeychainStore::doAdd(const KeychainItemRef& item, std::span<const std::uint8_t> value,
+                                  ItemProtection protection) {
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
@@ -69,8 +65,7 @@ OSStatus FakeKeychainStore::add(const KeychainItemRef& item, std::span<const std
     return KeychainStatus::success;
 }
 
-OSStatus FakeKeychainStore::remove(const KeychainItemRef& item) {
-    ScopedBlockingCall blocking("keyring: remove an item");
+OSStatus FakeKeychainStore::doRemove(const KeychainItemRef& item) {
     std::lock_guard lock(mutex_);
     calls_.push_back(Call{Op::remove, item.account, false, std::nullopt, std::nullopt});
     if (auto status = scripted(Op::remove)) return *status;

@@ -6,7 +6,7 @@
 // (returned without touching the items), give statuses a message, make the
 // access control fail, and run code just before an add (to stage a race).
 // Reads with a reason of a user-presence item ask the given authenticator.
-// Like the real keyring, every item operation is a blocking call.
+// Every item operation is a blocking call, marked at the seam as for the real keyring.
 //
 //   FakeKeychainStore keychain(&presence);
 //   keychain.script(FakeKeychainStore::Op::copy, {-25308});   // exists() sees "interaction not allowed"
@@ -46,12 +46,6 @@ public:
 
     explicit FakeKeychainStore(PresenceAuthenticator* presence = nullptr) : presence_(presence) {}
 
-    KeychainCopyResult copyMatching(const KeychainItemRef& item, bool returnData,
-                                    const std::optional<std::string>& presenceReason) override;
-    OSStatus update(const KeychainItemRef& item, std::span<const std::uint8_t> value) override;
-    OSStatus add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
-                 ItemProtection protection) override;
-    OSStatus remove(const KeychainItemRef& item) override;
     std::optional<std::string> messageForStatus(OSStatus status) const override;
     AccessControlResult makeUserPresenceControl() override;
 
@@ -74,6 +68,13 @@ public:
     static const char* const defaultService;
 
 private:
+    KeychainCopyResult doCopyMatching(const KeychainItemRef& item, bool returnData,
+                                      const std::optional<std::string>& presenceReason) override;
+    OSStatus doUpdate(const KeychainItemRef& item, std::span<const std::uint8_t> value) override;
+    OSStatus doAdd(const KeychainItemRef& item, std::span<const std::uint8_t> value,
+                   ItemProtection protection) override;
+    OSStatus doRemove(const KeychainItemRef& item) override;
+
     using Key = std::pair<std::string, std::string>;
     std::optional<OSStatus> scripted(Op op);
 

@@ -34,7 +34,7 @@ std::optional<std::filesystem::path> FakeModelRuntime::locateResource(const std:
     return *resourceFolder / relativePath;
 }
 
-std::shared_ptr<LoadedModel> FakeModelRuntime::loadModel(const std::filesystem::path& file) {
+std::shared_ptr<LoadedModel> FakeModelRuntime::doLoadModel(const std::filesystem::path& file) {
     {
         std::lock_guard lock(mutex_);
         loaded_.push_back(file);

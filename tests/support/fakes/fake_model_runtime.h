@@ -35,7 +35,6 @@ public:
     std::optional<std::string> predictFailure;
 
     std::optional<std::filesystem::path> locateResource(const std::string& relativePath) const override;
-    std::shared_ptr<LoadedModel> loadModel(const std::filesystem::path& file) override;
     std::shared_ptr<ModelInputPool> makeInputPool(int width, int height) override;
 
     std::vector<std::filesystem::path> loadedFiles() const;
@@ -43,6 +42,8 @@ public:
 
 private:
     friend class FakeLoadedModel;
+    std::shared_ptr<LoadedModel> doLoadModel(const std::filesystem::path& file) override;
+
     mutable std::mutex mutex_;
     std::vector<std::filesystem::path> loaded_;
     std::vector<Prediction> predictions_;

@@ -2,7 +2,8 @@
 //
 // Answers `confirmed` unless a test queued other outcomes. `hold()` makes the
 // next confirmation block its (background) thread until `release()`, so a test
-// can act while the "prompt" is open. Like the real one, a confirmation is a blocking call.
+// can act while the "prompt" is open. A confirmation is a blocking call,
+// marked at the seam as for the real one.
 //
 //   FakePresenceAuthenticator presence;
 //   presence.queue(PresenceOutcome::cancelled);
@@ -17,27 +18,11 @@
 #include <vector>
 
 #include "platform/keyring/presence_authenticator.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::testing {
 
 class FakePresenceAuthenticator final : public PresenceAuthenticator {
 public:
-    PresenceOutcome confirmUser(const std::string& reason) override {
-        ScopedBlockingCall blocking("presence confirmation");
-        std::unique_lock lock(mutex_);
-        reasons_.push_back(reason);
-        waiting_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return !held_; });
-        waiting_ = false;
-        changed_.notify_all();
-        if (outcomes_.empty()) return PresenceOutcome::confirmed;
-        const PresenceOutcome outcome = outcomes_.front();
-        outcomes_.pop_front();
-        return outcome;
-    }
-
     void queue(PresenceOutcome outcome) {
         std::lock_guard lock(mutex_);
         outcomes_.push_back(outcome);
@@ -68,6 +53,20 @@ public:
     }
 
 private:
+    PresenceOutcome doConfirmUser(const std::string& reason) override {
+        std::unique_lock lock(mutex_);
+        reasons_.push_back(reason);
+        waiting_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !held_; });
+        waiting_ = false;
+        changed_.notify_all();
+        if (outcomes_.empty()) return PresenceOutcome::confirmed;
+        const PresenceOutcome outcome = outcomes_.front();
+        outcomes_.pop_front();
+        return outcome;
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<PresenceOutcome> outcomes_;

@@ -11,7 +11,7 @@ Subscription FakeSessionEvents::subscribe(SessionEvent event, std::function<void
     return handlers_.subscribe(event, std::move(handler));
 }
 
-bool FakeSessionEvents::isScreenLocked() {
+bool FakeSessionEvents::doIsScreenLocked() {
     ++queries_;
     if (queryThrows_.load()) throw std::runtime_error("session query failed");
     return locked_.load();

@@ -26,7 +26,6 @@ namespace orvanta::testing {
 class FakeSessionEvents final : public SessionEvents {
 public:
     Subscription subscribe(SessionEvent event, std::function<void()> handler) override;
-    bool isScreenLocked() override;
 
     // Delivers one notification of `event` through the main executor.
     void deliver(SessionEvent event) { handlers_.deliver(event); }
@@ -42,6 +41,8 @@ public:
     std::size_t liveSubscriptions(SessionEvent event) const { return handlers_.count(event); }
 
 private:
+    bool doIsScreenLocked() override;
+
     SessionEventHandlers handlers_;
     std::vector<SessionEvent> calls_;
     std::atomic<bool> locked_{false};

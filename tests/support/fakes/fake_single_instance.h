@@ -17,15 +17,6 @@ namespace orvanta::testing {
 
 class FakeSingleInstance final : public SingleInstance {
 public:
-    InstanceClaim claim() override {
-        ++claims;
-        if (claimFailure) throw SingleInstanceError(*claimFailure);
-        return claimResult;
-    }
-    void askToShowPanel() override {
-        ++asks;
-        if (askFailure) throw SingleInstanceError(*askFailure);
-    }
     void setShowPanelHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
 
     // A later start's request, as the running Orvanta receives it.
@@ -41,6 +32,16 @@ public:
     int asks = 0;
 
 private:
+    InstanceClaim doClaim() override {
+        ++claims;
+        if (claimFailure) throw SingleInstanceError(*claimFailure);
+        return claimResult;
+    }
+    void doAskToShowPanel() override {
+        ++asks;
+        if (askFailure) throw SingleInstanceError(*askFailure);
+    }
+
     std::function<void()> handler_;
 };
 

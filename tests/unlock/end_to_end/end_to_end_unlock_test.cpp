@@ -289,7 +289,10 @@ protected:
     // A test scan from the panel while the screen is unlocked; runs until the
     // scan has been recorded.
     void testScanWhileUnlocked() {
-        ASSERT_FALSE(env.sessionEvents.isScreenLocked());
+        {
+            ScopedAllowBlocking allow("the test asks the session itself whether its screen is open");
+            ASSERT_FALSE(env.sessionEvents.isScreenLocked());
+        }
         coordinator->startScan(false);
         ASSERT_TRUE(clock->runUntil([&] { return coordinator->lastAttemptSucceeded().get().has_value(); }, 15s))
             << "status: " << coordinator->statusMessage().get();

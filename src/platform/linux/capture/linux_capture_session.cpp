@@ -8,7 +8,6 @@
 
 #include "platform/capture/capture_system.h"
 #include "platform/linux/capture/frame_rate_limiter.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::linux_capture {
 
@@ -115,8 +114,7 @@ void LinuxCaptureSession::applyPresetLocked() {
     if (auto mode = chooseCaptureMode(device.modes(), preset_)) device.selectMode(*mode);
 }
 
-void LinuxCaptureSession::startRunning() {
-    ScopedBlockingCall blocking("camera: start");
+void LinuxCaptureSession::doStartRunning() {
     std::lock_guard lock(mutex_);
     if (running_) return;
     running_ = true;
@@ -135,8 +133,7 @@ void LinuxCaptureSession::startRunning() {
                           output_->alwaysDiscardsLateVideoFrames(), input_->sourceDevice()->minFrameDuration());
 }
 
-void LinuxCaptureSession::stopRunning() {
-    ScopedBlockingCall blocking("camera: stop");
+void LinuxCaptureSession::doStopRunning() {
     std::lock_guard lock(mutex_);
     stopLocked();
 }

@@ -53,12 +53,13 @@ public:
     void addInput(std::shared_ptr<CaptureInput> input) override;
     bool canAddOutput(const std::shared_ptr<CaptureVideoOutput>& output) const override;
     void addOutput(std::shared_ptr<CaptureVideoOutput> output) override;
-    void startRunning() override;
-    void stopRunning() override;
     bool isRunning() const override;
 
 private:
     struct Run;
+
+    void doStartRunning() override;
+    void doStopRunning() override;
 
     // The reader thread's body: deliverFrames, with whatever it throws reported.
     static void readFrames(std::shared_ptr<Run> run, std::shared_ptr<CaptureSampleDelegate> delegate, SerialQueue* queue,

@@ -3,11 +3,10 @@
 
 #include "platform/linux/capture/linux_capture_session.h"
 #include "platform/linux/capture/v4l2_device.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::linux_capture {
 
-CaptureAuthorizationStatus LinuxCaptureSystem::authorizationStatus() {
+CaptureAuthorizationStatus LinuxCaptureSystem::doAuthorizationStatus() {
     if (replayDevice_) return CaptureAuthorizationStatus::authorized;
     return authorizationFromProbes(probeVideoNodes(std::get<V4l2Paths>(source_)));
 }
@@ -17,12 +16,12 @@ void LinuxCaptureSystem::requestAccess(std::function<void(bool granted)> complet
     completion(authorizationStatus() == CaptureAuthorizationStatus::authorized);
 }
 
-std::shared_ptr<CaptureDevice> LinuxCaptureSystem::defaultFrontCamera() {
+std::shared_ptr<CaptureDevice> LinuxCaptureSystem::doDefaultFrontCamera() {
     if (replayDevice_) return replayDevice_;
     return cameraNode(true);
 }
 
-std::shared_ptr<CaptureDevice> LinuxCaptureSystem::defaultVideoDevice() {
+std::shared_ptr<CaptureDevice> LinuxCaptureSystem::doDefaultVideoDevice() {
     if (replayDevice_) return replayDevice_;
     return cameraNode(false);
 }
@@ -34,8 +33,7 @@ std::shared_ptr<CaptureDevice> LinuxCaptureSystem::cameraNode(bool builtInOnly) 
     return std::make_shared<V4l2Device>(node->path);
 }
 
-std::shared_ptr<CaptureInput> LinuxCaptureSystem::openInput(const std::shared_ptr<CaptureDevice>& device) {
-    ScopedBlockingCall blocking("camera: open");
+std::shared_ptr<CaptureInput> LinuxCaptureSystem::doOpenInput(const std::shared_ptr<CaptureDevice>& device) {
     auto source = std::dynamic_pointer_cast<SourceDevice>(device);
     if (!source) throw CaptureError("not a device of this capture system");
     source->open();

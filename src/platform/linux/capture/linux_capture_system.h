@@ -27,14 +27,14 @@ public:
     explicit LinuxCaptureSystem(ReplaySource replay)
         : source_(replay), replayDevice_(std::make_shared<ReplayDevice>(std::move(replay))) {}
 
-    CaptureAuthorizationStatus authorizationStatus() override;
     void requestAccess(std::function<void(bool granted)> completion) override;
-    std::shared_ptr<CaptureDevice> defaultFrontCamera() override;
-    std::shared_ptr<CaptureDevice> defaultVideoDevice() override;
-    std::shared_ptr<CaptureInput> openInput(const std::shared_ptr<CaptureDevice>& device) override;
     std::shared_ptr<CaptureSession> makeSession() override;
 
 private:
+    CaptureAuthorizationStatus doAuthorizationStatus() override;
+    std::shared_ptr<CaptureDevice> doDefaultFrontCamera() override;
+    std::shared_ptr<CaptureDevice> doDefaultVideoDevice() override;
+    std::shared_ptr<CaptureInput> doOpenInput(const std::shared_ptr<CaptureDevice>& device) override;
     std::shared_ptr<CaptureDevice> cameraNode(bool builtInOnly);
 
     std::variant<V4l2Paths, ReplaySource> source_;

@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include "platform/linux/core/unique_descriptor.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::linux_capture {
 
@@ -56,7 +55,6 @@ bool isBuiltInNode(const std::filesystem::path& sysfsDir, const std::string& nod
 }
 
 std::vector<VideoNodeProbe> probeVideoNodes(const V4l2Paths& paths) {
-    ScopedBlockingCall blocking("camera: open the video nodes to probe them");
     std::vector<VideoNodeProbe> probes;
     for (const std::string& name : videoNodeNames(paths.devDir)) {
         VideoNodeProbe probe;

@@ -41,7 +41,8 @@ bool canCaptureVideo(std::uint32_t capabilities, std::uint32_t deviceCaps);
 // Whether sysfs calls the port of video node `nodeName` fixed (built in).
 bool isBuiltInNode(const std::filesystem::path& sysfsDir, const std::string& nodeName);
 
-// Opens every node read-write, asks QUERYCAP and closes it again.
+// Opens every node read-write, asks QUERYCAP and closes it again. It blocks:
+// it is reached through the capture system's look-ups, which mark it.
 std::vector<VideoNodeProbe> probeVideoNodes(const V4l2Paths& paths);
 
 // authorized when some node captures; denied when none does and some node

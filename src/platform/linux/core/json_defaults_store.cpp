@@ -14,7 +14,6 @@
 
 #include "platform/core/file_system.h"
 #include "platform/linux/core/posix_files.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -176,7 +175,7 @@ void JsonDefaultsStore::setNoticeHandler(NoticeHandler handler) {
     notice_ = std::move(handler);
 }
 
-std::optional<DefaultsValue> JsonDefaultsStore::object(std::string_view key) const {
+std::optional<DefaultsValue> JsonDefaultsStore::doObject(std::string_view key) const {
     std::lock_guard lock(mutex_);
     if (auto pending = unsaved_.find(key); pending != unsaved_.end()) return pending->second;
     if (file_.empty()) return std::nullopt;
@@ -187,9 +186,9 @@ std::optional<DefaultsValue> JsonDefaultsStore::object(std::string_view key) con
     return toValue(*member);
 }
 
-void JsonDefaultsStore::setBool(std::string_view key, bool value) { store(key, DefaultsValue(value)); }
+void JsonDefaultsStore::doSetBool(std::string_view key, bool value) { store(key, DefaultsValue(value)); }
 
-void JsonDefaultsStore::setFloat(std::string_view key, float value) {
+void JsonDefaultsStore::doSetFloat(std::string_view key, float value) {
     store(key, DefaultsValue(static_cast<double>(value)));
 }
 
@@ -205,9 +204,6 @@ void JsonDefaultsStore::store(std::string_view key, DefaultsValue value) {
     for (const auto& [name, pending] : unsaved_) settings[name] = toJson(pending);
     const std::string text = settings.dump(2) + "\n";
     try {
-        // Settings are written where they are set, the user-interface thread
-        // among them, and read back at once: the write is synchronous.
-        ScopedAllowBlocking allow("a setting is on disk when its setter returns");
         posix::makeDirectories(file_.parent_path());
         posix::writeFileAtomically(file_, bytesOf(text));
         unsaved_.clear();

@@ -70,15 +70,15 @@ public:
     // on the writing thread with the store locked: it must not use the store.
     void setNoticeHandler(NoticeHandler handler);
 
-    std::optional<DefaultsValue> object(std::string_view key) const override;
-    void setBool(std::string_view key, bool value) override;
-    void setFloat(std::string_view key, float value) override;
-
     // The file as last read, kept while the file stays the same (the
     // implementation's; declared here for the reading function to name it).
     struct LastRead;
 
 private:
+    std::optional<DefaultsValue> doObject(std::string_view key) const override;
+    void doSetBool(std::string_view key, bool value) override;
+    void doSetFloat(std::string_view key, float value) override;
+
     void store(std::string_view key, DefaultsValue value);
     // Renames the unreadable file aside and reports it; false when it stays.
     bool setAside(const std::string& reason);

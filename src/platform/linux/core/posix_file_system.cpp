@@ -79,11 +79,11 @@ std::unique_ptr<AppendFile> PosixFileSystem::openForAppend(const std::filesystem
     return std::make_unique<PosixAppendFile>(fd);
 }
 
-Bytes PosixFileSystem::read(const std::filesystem::path& path, const ReadLimits& limits) const {
+Bytes PosixFileSystem::doRead(const std::filesystem::path& path, const ReadLimits& limits) const {
     return posix::readWholeFile(path, limits.maxBytes, limits.followLinks ? posix::Links::follow : posix::Links::refuse);
 }
 
-void PosixFileSystem::writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void PosixFileSystem::doWriteAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     posix::writeFileAtomically(path, bytes);
 }
 

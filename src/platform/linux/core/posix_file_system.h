@@ -16,10 +16,11 @@ public:
     bool isAbsent(const std::filesystem::path& path) const override;
     bool createFile(const std::filesystem::path& path) override;
     std::unique_ptr<AppendFile> openForAppend(const std::filesystem::path& path) override;
-    using FileSystem::read;
-    Bytes read(const std::filesystem::path& path, const ReadLimits& limits) const override;
-    void writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
     bool remove(const std::filesystem::path& path) override;
+
+private:
+    Bytes doRead(const std::filesystem::path& path, const ReadLimits& limits) const override;
+    void doWriteAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
 };
 
 }  // namespace orvanta

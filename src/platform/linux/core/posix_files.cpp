@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/core/file_system.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta::posix {
 
@@ -136,7 +135,6 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    ScopedBlockingCall blocking("atomic file write (fsync)");
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     const std::string temporaryName = "." + path.filename().string() + std::string(atomicWriteMarker) + "XXXXXX";
     std::string pattern = (folder / temporaryName).string();

@@ -86,7 +86,9 @@ inline constexpr std::string_view atomicWriteMarker = ".orvanta-tmp-";
 // FileSystemError; on failure the temporary file is gone and `path` untouched.
 // The temporary file is named ".<file name>.orvanta-tmp-XXXXXX" (six letters
 // or digits); a process killed while writing leaves it behind (see
-// tidyPrivateFolder).
+// tidyPrivateFolder). It blocks on the flush; the callers mark that: the
+// FileSystem and DefaultsStore seams at their fronts, a caller outside a seam
+// front itself.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Whether `name` is one of writeFileAtomically's temporary files: ".", at

@@ -12,6 +12,7 @@
 #include "platform/core/file_system.h"
 #include "platform/linux/core/desktop_entry.h"
 #include "platform/linux/core/posix_files.h"
+#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -48,6 +49,9 @@ void XdgAutostartLoginItem::registerItem() {
     const auto folder = file_->parent_path();
     if (!posix::makeDirectories(folder)) throw LoginItemError("cannot create the folder " + folder.string());
     try {
+        // The login-item seam is not a blocking one (a small file, written at
+        // once), but the flush to disk is: it is marked here.
+        ScopedBlockingCall blocking("autostart entry: atomic write (fsync)");
         posix::writeFileAtomically(*file_,
                                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     } catch (const FileSystemError& error) {

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/linux/core/unique_descriptor.h"
-#include "runtime/scoped_blocking_call.h"
 
 extern char** environ;
 
@@ -63,7 +62,6 @@ void killAndReap(pid_t child) {
 std::optional<std::string> programOutput(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout,
                                          std::size_t limit) {
     if (arguments.empty() || arguments.front().empty()) return std::nullopt;
-    ScopedBlockingCall blocking("running a desktop tool and reading its output");
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;

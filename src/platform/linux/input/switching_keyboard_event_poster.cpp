@@ -59,7 +59,7 @@ void SwitchingKeyboardEventPoster::chooseLocked() {
     chosen_ = KeyboardBackend::none;
 }
 
-std::unique_ptr<KeyboardEventSource> SwitchingKeyboardEventPoster::createSource() {
+std::unique_ptr<KeyboardEventSource> SwitchingKeyboardEventPoster::doCreateSource() {
     std::shared_ptr<KeyboardEventPoster> backend;
     {
         const std::lock_guard lock(mutex_);
@@ -72,7 +72,7 @@ std::unique_ptr<KeyboardEventSource> SwitchingKeyboardEventPoster::createSource(
     return std::make_unique<KeepingSource>(std::move(backend), std::move(source));
 }
 
-void SwitchingKeyboardEventPoster::sleep(std::chrono::microseconds duration) {
+void SwitchingKeyboardEventPoster::doSleep(std::chrono::microseconds duration) {
     std::shared_ptr<KeyboardEventPoster> backend;
     {
         const std::lock_guard lock(mutex_);

@@ -46,16 +46,16 @@ public:
     // Chooses a backend at once.
     explicit SwitchingKeyboardEventPoster(std::unique_ptr<KeyboardBackends> backends);
 
-    // Chooses again, then opens a source through the choice; nullptr when
-    // no backend can be used or the chosen one cannot open a source.
-    std::unique_ptr<KeyboardEventSource> createSource() override;
-    // The chosen backend's pause (a plain sleep when none is chosen).
-    void sleep(std::chrono::microseconds duration) override;
-
     // The backend chosen last.
     KeyboardBackend backend() const;
 
 private:
+    // Chooses again, then opens a source through the choice; nullptr when
+    // no backend can be used or the chosen one cannot open a source.
+    std::unique_ptr<KeyboardEventSource> doCreateSource() override;
+    // The chosen backend's pause (a plain sleep when none is chosen).
+    void doSleep(std::chrono::microseconds duration) override;
+
     void chooseLocked();
 
     std::unique_ptr<KeyboardBackends> backends_;

@@ -70,7 +70,7 @@ UinputKeyboardEventPoster::~UinputKeyboardEventPoster() {
     ::close(fd_);
 }
 
-std::unique_ptr<KeyboardEventSource> UinputKeyboardEventPoster::createSource() {
+std::unique_ptr<KeyboardEventSource> UinputKeyboardEventPoster::doCreateSource() {
     // A new device gets its time to be picked up, and its LEDs set.
     std::this_thread::sleep_for(settleTimeLeft(created_, std::chrono::steady_clock::now()));
 
@@ -86,6 +86,6 @@ std::unique_ptr<KeyboardEventSource> UinputKeyboardEventPoster::createSource() {
     });
 }
 
-void UinputKeyboardEventPoster::sleep(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }
+void UinputKeyboardEventPoster::doSleep(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }
 
 }  // namespace orvanta

@@ -74,7 +74,7 @@ bool XTestKeyboardEventPoster::isAvailable(XTestKeyboardConfig config) {
     return openWithXTest(completed(std::move(config))) != nullptr;
 }
 
-std::unique_ptr<KeyboardEventSource> XTestKeyboardEventPoster::createSource() {
+std::unique_ptr<KeyboardEventSource> XTestKeyboardEventPoster::doCreateSource() {
     DisplayPtr display = openWithXTest(config_);
     if (!display) return nullptr;
 
@@ -99,6 +99,6 @@ std::unique_ptr<KeyboardEventSource> XTestKeyboardEventPoster::createSource() {
     return std::make_unique<XTestSource>(std::move(display), std::move(resolver));
 }
 
-void XTestKeyboardEventPoster::sleep(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }
+void XTestKeyboardEventPoster::doSleep(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }
 
 }  // namespace orvanta

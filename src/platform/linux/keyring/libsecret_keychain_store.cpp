@@ -9,7 +9,6 @@
 
 #include "build_facts.h"
 #include "platform/linux/keyring/keyring_status.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -146,9 +145,8 @@ const char* LibsecretKeychainStore::protectionAttribute(ItemProtection protectio
     return "whenUnlockedThisDeviceOnly";
 }
 
-KeychainCopyResult LibsecretKeychainStore::copyMatching(const KeychainItemRef& item, bool returnData,
-                                                        const std::optional<std::string>& presenceReason) {
-    ScopedBlockingCall blocking("libsecret: read an item");
+KeychainCopyResult LibsecretKeychainStore::doCopyMatching(const KeychainItemRef& item, bool returnData,
+                                                          const std::optional<std::string>& presenceReason) {
     Connection connection = connect();
     if (!connection.service) return {connection.status, std::nullopt};
     Search search = findItem(connection.service.get(), item);
@@ -180,8 +178,7 @@ KeychainCopyResult LibsecretKeychainStore::copyMatching(const KeychainItemRef& i
     return {KeychainStatus::success, SecureBytes(first, first + length)};
 }
 
-OSStatus LibsecretKeychainStore::update(const KeychainItemRef& item, std::span<const std::uint8_t> value) {
-    ScopedBlockingCall blocking("libsecret: update an item");
+OSStatus LibsecretKeychainStore::doUpdate(const KeychainItemRef& item, std::span<const std::uint8_t> value) {
     Connection connection = connect();
     if (!connection.service) return connection.status;
     Search search = findItem(connection.service.get(), item);
@@ -195,9 +192,8 @@ OSStatus LibsecretKeychainStore::update(const KeychainItemRef& item, std::span<c
     return linux_keyring::statusForError(error.get());
 }
 
-OSStatus LibsecretKeychainStore::add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
-                                     ItemProtection protection) {
-    ScopedBlockingCall blocking("libsecret: add an item");
+OSStatus LibsecretKeychainStore::doAdd(const KeychainItemRef& item, std::span<const std::uint8_t> value,
+                                       ItemProtection protection) {
     Connection connection = connect();
     if (!connection.service) return connection.status;
     Search search = findItem(connection.service.get(), item);
@@ -216,8 +212,7 @@ OSStatus LibsecretKeychainStore::add(const KeychainItemRef& item, std::span<cons
     return linux_keyring::statusForError(error.get());
 }
 
-OSStatus LibsecretKeychainStore::remove(const KeychainItemRef& item) {
-    ScopedBlockingCall blocking("libsecret: remove an item");
+OSStatus LibsecretKeychainStore::doRemove(const KeychainItemRef& item) {
     Connection connection = connect();
     if (!connection.service) return connection.status;
     Search search = findItems(connection.service.get(), item, true);

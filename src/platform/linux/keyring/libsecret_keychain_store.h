@@ -34,12 +34,6 @@ class LibsecretKeychainStore final : public KeychainStore {
 public:
     explicit LibsecretKeychainStore(PresenceAuthenticator& presence);
 
-    KeychainCopyResult copyMatching(const KeychainItemRef& item, bool returnData,
-                                    const std::optional<std::string>& presenceReason) override;
-    OSStatus update(const KeychainItemRef& item, std::span<const std::uint8_t> value) override;
-    OSStatus add(const KeychainItemRef& item, std::span<const std::uint8_t> value,
-                 ItemProtection protection) override;
-    OSStatus remove(const KeychainItemRef& item) override;
     std::optional<std::string> messageForStatus(OSStatus status) const override;
     AccessControlResult makeUserPresenceControl() override;
 
@@ -50,6 +44,13 @@ public:
     static const char* protectionAttribute(ItemProtection protection);
 
 private:
+    KeychainCopyResult doCopyMatching(const KeychainItemRef& item, bool returnData,
+                                      const std::optional<std::string>& presenceReason) override;
+    OSStatus doUpdate(const KeychainItemRef& item, std::span<const std::uint8_t> value) override;
+    OSStatus doAdd(const KeychainItemRef& item, std::span<const std::uint8_t> value,
+                   ItemProtection protection) override;
+    OSStatus doRemove(const KeychainItemRef& item) override;
+
     PresenceAuthenticator& presence_;
 };
 

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -150,8 +149,7 @@ PamPresenceAuthenticator::PamPresenceAuthenticator(PamPresenceConfig config, Pre
                                                    PresenceMessage message)
     : config_(std::move(config)), prompt_(std::move(prompt)), message_(std::move(message)) {}
 
-PresenceOutcome PamPresenceAuthenticator::confirmUser(const std::string& reason) {
-    ScopedBlockingCall blocking("pam_authenticate");
+PresenceOutcome PamPresenceAuthenticator::doConfirmUser(const std::string& reason) {
     const std::optional<std::string> user = config_.user ? config_.user : currentUserName();
     if (!user) return PresenceOutcome::failed;
 

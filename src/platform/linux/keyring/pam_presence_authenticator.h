@@ -35,9 +35,9 @@ class PamPresenceAuthenticator final : public PresenceAuthenticator {
 public:
     PamPresenceAuthenticator(PamPresenceConfig config, PresencePrompt prompt, PresenceMessage message);
 
-    PresenceOutcome confirmUser(const std::string& reason) override;
-
 private:
+    PresenceOutcome doConfirmUser(const std::string& reason) override;
+
     PamPresenceConfig config_;
     PresencePrompt prompt_;
     PresenceMessage message_;

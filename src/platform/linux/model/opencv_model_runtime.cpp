@@ -65,7 +65,7 @@ std::optional<std::filesystem::path> OpenCvModelRuntime::locateResource(const st
     return paths_.resource(relativePath);
 }
 
-std::shared_ptr<LoadedModel> OpenCvModelRuntime::loadModel(const std::filesystem::path& file) {
+std::shared_ptr<LoadedModel> OpenCvModelRuntime::doLoadModel(const std::filesystem::path& file) {
     cv::dnn::Net net;
     try {
         net = cv::dnn::readNetFromONNX(file.string());

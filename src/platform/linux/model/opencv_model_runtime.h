@@ -21,10 +21,11 @@ public:
     explicit OpenCvModelRuntime(const AppPaths& paths);
 
     std::optional<std::filesystem::path> locateResource(const std::string& relativePath) const override;
-    std::shared_ptr<LoadedModel> loadModel(const std::filesystem::path& file) override;
     std::shared_ptr<ModelInputPool> makeInputPool(int width, int height) override;
 
 private:
+    std::shared_ptr<LoadedModel> doLoadModel(const std::filesystem::path& file) override;
+
     const AppPaths& paths_;
 };
 

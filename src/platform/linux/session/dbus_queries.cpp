@@ -20,6 +20,9 @@ std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& s
                                     const QString& interface, const QString& method, const QList<QVariant>& arguments,
                                     std::chrono::milliseconds timeout) {
     if (!bus.isConnected()) return std::nullopt;
+    // Marked here, not only at SessionEvents::isScreenLocked: the backend's
+    // start-up reads and the keyboard's localed read reach these calls
+    // without passing a seam front.
     ScopedBlockingCall blocking("D-Bus: a method call to logind, localed or a desktop service");
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);

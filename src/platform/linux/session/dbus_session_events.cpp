@@ -149,7 +149,7 @@ Subscription DBusSessionEvents::subscribe(SessionEvent event, std::function<void
     return impl_->handlers.subscribe(event, std::move(handler));
 }
 
-bool DBusSessionEvents::isScreenLocked() {
+bool DBusSessionEvents::doIsScreenLocked() {
     const auto timeout = impl_->config.callTimeout;
     std::optional<bool> locked;
     switch (impl_->source) {

@@ -28,8 +28,9 @@
 // main executor, in arrival order. isScreenLocked asks the chosen source each
 // time, a blocking call of at most `callTimeout`, from any thread; a bus that
 // is not there, a session that is not found and every error read as not
-// locked. The calls are marked as blocking (ScopedBlockingCall); the
-// construction, which reads the start values, allows them. Make and destroy
+// locked. The bus calls are marked as blocking (ScopedBlockingCall), as is
+// isScreenLocked at the seam; the construction, which reads the start values,
+// allows them. Make and destroy
 // the backend on the thread of the Qt event loop, with a QCoreApplication
 // alive.
 //
@@ -69,7 +70,6 @@ public:
     DBusSessionEvents& operator=(const DBusSessionEvents&) = delete;
 
     Subscription subscribe(SessionEvent event, std::function<void()> handler) override;
-    bool isScreenLocked() override;
 
     // Where the lock comes from, chosen at construction.
     LockSource lockSource() const;
@@ -77,6 +77,8 @@ public:
     std::optional<std::string> sessionPath() const;
 
 private:
+    bool doIsScreenLocked() override;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -7,7 +7,6 @@
 #include <QDBusReply>
 
 #include "platform/linux/session/dbus_show_panel_receiver.h"
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -37,8 +36,7 @@ DBusSingleInstance::~DBusSingleInstance() {
     withdrawObject();
 }
 
-InstanceClaim DBusSingleInstance::claim() {
-    ScopedBlockingCall blocking("single instance: claim the name on the session bus");
+InstanceClaim DBusSingleInstance::doClaim() {
     if (ownsName_) return InstanceClaim::first;
     if (!connection_.isConnected())
         throw SingleInstanceError("no session bus: " + text(connection_.lastError().message()));
@@ -63,8 +61,7 @@ InstanceClaim DBusSingleInstance::claim() {
     return InstanceClaim::second;
 }
 
-void DBusSingleInstance::askToShowPanel() {
-    ScopedBlockingCall blocking("single instance: ask the running Orvanta for its panel");
+void DBusSingleInstance::doAskToShowPanel() {
     const QDBusMessage call = QDBusMessage::createMethodCall(name_, path_, name_, showPanelMethod);
     const QDBusMessage reply = connection_.call(call, QDBus::Block, askTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage)

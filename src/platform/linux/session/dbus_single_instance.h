@@ -42,11 +42,12 @@ public:
     const QString& serviceName() const { return name_; }
     const QString& objectPath() const { return path_; }
 
-    InstanceClaim claim() override;
-    void askToShowPanel() override;
     void setShowPanelHandler(std::function<void()> handler) override;
 
 private:
+    InstanceClaim doClaim() override;
+    void doAskToShowPanel() override;
+
     void withdrawObject();
 
     QDBusConnection connection_;

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
@@ -28,8 +27,7 @@ LockFileSingleInstance::~LockFileSingleInstance() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-InstanceClaim LockFileSingleInstance::claim() {
-    ScopedBlockingCall blocking("single instance: take the lock file");
+InstanceClaim LockFileSingleInstance::doClaim() {
     if (fd_ >= 0) return InstanceClaim::first;
 
     // No link is followed and nothing waits: a FIFO put in its place opens at
@@ -63,7 +61,7 @@ InstanceClaim LockFileSingleInstance::claim() {
     return InstanceClaim::first;
 }
 
-void LockFileSingleInstance::askToShowPanel() {
+void LockFileSingleInstance::doAskToShowPanel() {
     throw SingleInstanceError("there is no session bus to ask it for its panel");
 }
 

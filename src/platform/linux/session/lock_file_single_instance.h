@@ -28,13 +28,14 @@ public:
 
     const std::filesystem::path& lockFile() const { return lockFile_; }
 
-    InstanceClaim claim() override;
     // Always throws: the running Orvanta cannot be reached through the file.
-    void askToShowPanel() override;
     // Nothing can ask through a lock file; the handler is never called.
     void setShowPanelHandler(std::function<void()> handler) override;
 
 private:
+    InstanceClaim doClaim() override;
+    void doAskToShowPanel() override;
+
     std::filesystem::path lockFile_;
     int fd_ = -1;
 };

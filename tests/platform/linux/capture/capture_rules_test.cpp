@@ -309,11 +309,11 @@ TEST(LinuxCaptureSystemTest, ProbingOpeningStartingAndStoppingAreBlockingCalls) 
     LinuxCaptureSystem capture(V4l2Paths{dev.path(), dev.path()});
     LinuxCaptureSession session;
     orvanta::testing::TestRuntime runtime;  // this thread is now the user-interface thread
-    EXPECT_DEATH(capture.authorizationStatus(), "blocking call \\(camera: open the video nodes to probe them\\)");
-    EXPECT_DEATH(capture.defaultFrontCamera(), "blocking call \\(camera: open the video nodes to probe them\\)");
-    EXPECT_DEATH(capture.openInput(nullptr), "blocking call \\(camera: open\\)");
-    EXPECT_DEATH(session.startRunning(), "blocking call \\(camera: start\\)");
-    EXPECT_DEATH(session.stopRunning(), "blocking call \\(camera: stop\\)");
+    EXPECT_DEATH(capture.authorizationStatus(), "blocking call \\(CaptureSystem::authorizationStatus\\)");
+    EXPECT_DEATH(capture.defaultFrontCamera(), "blocking call \\(CaptureSystem::defaultFrontCamera\\)");
+    EXPECT_DEATH(capture.openInput(nullptr), "blocking call \\(CaptureSystem::openInput\\)");
+    EXPECT_DEATH(session.startRunning(), "blocking call \\(CaptureSession::startRunning\\)");
+    EXPECT_DEATH(session.stopRunning(), "blocking call \\(CaptureSession::stopRunning\\)");
 }
 
 }  // namespace

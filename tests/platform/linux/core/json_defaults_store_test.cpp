@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/core/json_defaults_store.h"
+#include "runtime/scoped_blocking_call.h"
 #include "runtime/thread_checks.h"
 #include "support/fifo_guard.h"
 #include "support/temporary_directory.h"
@@ -37,12 +38,18 @@ protected:
 
 // The panel's switches write settings on the user-interface thread and read
 // them back at once: the write, fsync included, is synchronous there.
-TEST_F(JsonDefaultsStoreTest, AWriteOnTheUserInterfaceThreadIsAllowedToBlock) {
+TEST_F(JsonDefaultsStoreTest, ReadsAndWritesAreBlockingCallsThatTheCallerMayAllowOnTheUserInterfaceThread) {
     if (!threadChecksEnabled) GTEST_SKIP() << "built without ORVANTA_THREAD_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::TestRuntime runtime;  // makes this thread the user-interface thread
+    EXPECT_DEATH(store.setBool("orvanta.isEnabled", true), "blocking call \\(DefaultsStore::setBool\\)");
+    EXPECT_DEATH(store.setFloat("orvanta.matchThreshold", 0.7f), "blocking call \\(DefaultsStore::setFloat\\)");
+    EXPECT_DEATH(store.object("orvanta.isEnabled"), "blocking call \\(DefaultsStore::object\\)");
+    ScopedAllowBlocking allow("a setting is on disk when its setter returns");
     store.setBool("orvanta.isEnabled", true);
     store.setFloat("orvanta.matchThreshold", 0.7f);
     EXPECT_EQ(nlohmann::json::parse(readText(file)).value("orvanta.isEnabled", false), true);
+    EXPECT_EQ(store.object("orvanta.isEnabled"), std::optional<DefaultsValue>(true));
 }
 
 TEST_F(JsonDefaultsStoreTest, MissingFileReadsAsEmpty) {

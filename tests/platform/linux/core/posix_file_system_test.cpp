@@ -289,7 +289,7 @@ TEST_F(PosixFileSystemTest, TheAtomicWriteIsABlockingCall) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::TestRuntime runtime;  // this thread is now the user-interface thread
     const auto file = temp.path() / "settings.json";
-    EXPECT_DEATH(fs.writeAtomically(file, bytesOf("{}")), "blocking call \\(atomic file write \\(fsync\\)\\)");
+    EXPECT_DEATH(fs.writeAtomically(file, bytesOf("{}")), "blocking call \\(FileSystem::writeAtomically\\)");
     std::thread([&] { fs.writeAtomically(file, bytesOf("{}")); }).join();  // elsewhere it may block
     EXPECT_EQ(readText(file), "{}");
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 #include "support/fakes/fake_keyboard_event_poster.h"
@@ -25,12 +26,13 @@ class CountedKeyboard final : public KeyboardEventPoster {
 public:
     explicit CountedKeyboard(std::shared_ptr<std::atomic<int>> alive) : alive_(std::move(alive)) { ++*alive_; }
     ~CountedKeyboard() override { --*alive_; }
-    std::unique_ptr<KeyboardEventSource> createSource() override { return keys.createSource(); }
-    void sleep(std::chrono::microseconds duration) override { keys.sleep(duration); }
 
     FakeKeyboardEventPoster keys;
 
 private:
+    std::unique_ptr<KeyboardEventSource> doCreateSource() override { return keys.createSource(); }
+    void doSleep(std::chrono::microseconds duration) override { keys.sleep(duration); }
+
     std::shared_ptr<std::atomic<int>> alive_;
 };
 
@@ -170,17 +172,21 @@ TEST(SwitchingKeyboardTypingTest, GrantingTheDeviceWhileRunningMakesTheNextPassw
     SwitchingKeyboardEventPoster keyboard(std::make_unique<StandInKeyboardBackends>(state));
     testing::ScopedPlatformServices installed(env.services().setKeyboard(&keyboard));
     const std::vector<std::uint8_t> password{'p', 'w'};
-    const auto stillValid = [] { return true; };
+    // Typed on a thread of its own, as the application types in the background.
+    const auto type = [&] {
+        return std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(password, [] { return true; }); })
+            .get();
+    };
 
     try {
-        (void)KeystrokeInjector::typePassword(password, stillValid);
+        (void)type();
         ADD_FAILURE() << "typed without a keyboard backend";
     } catch (const KeystrokeError& error) {
         EXPECT_EQ(error.kind(), KeystrokeError::Kind::eventCreationFailed);
     }
 
     state.uinputUsable = true;
-    EXPECT_EQ(KeystrokeInjector::typePassword(password, stillValid), KeystrokeInjector::TypingEnd::submitted);
+    EXPECT_EQ(type(), KeystrokeInjector::TypingEnd::submitted);
     ASSERT_NE(state.lastUinput, nullptr);
     EXPECT_EQ(state.lastUinput->keys.textPosted(), u"pw");
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,18 +94,18 @@ public:
     RecordedUinputKeyboard(const std::string& layout, CapsLockState caps)
         : keymap_(compileKeymap(XkbLayoutNames{"evdev", "pc105", layout, "", ""})), caps_(caps) {}
 
-    std::unique_ptr<KeyboardEventSource> createSource() override {
+    std::vector<std::pair<std::uint16_t, std::int32_t>> keys;  // (evdev code, 1 down / 0 up)
+
+private:
+    std::unique_ptr<KeyboardEventSource> doCreateSource() override {
         return makeUinputEventSource(keymap_.get(), caps_, [this](const UinputEvents& events) {
             for (const UinputEvent& e : events) {
                 if (e.type == EV_KEY) keys.emplace_back(e.code, e.value);
             }
         });
     }
-    void sleep(std::chrono::microseconds) override {}
+    void doSleep(std::chrono::microseconds) override {}
 
-    std::vector<std::pair<std::uint16_t, std::int32_t>> keys;  // (evdev code, 1 down / 0 up)
-
-private:
     XkbKeymapPtr keymap_;
     CapsLockState caps_;
 };
@@ -156,7 +157,10 @@ TEST_F(UinputCapsLockTypingTest, ThePasswordComesOutAsWrittenWithCapsLockOnOrOff
         RecordedUinputKeyboard keyboard(c.layout, c.caps);
         testing::ScopedPlatformServices installed(env.services().setKeyboard(&keyboard));
         const std::vector<std::uint8_t> bytes(c.password.begin(), c.password.end());
-        const KeystrokeInjector::TypingEnd end = KeystrokeInjector::typePassword(bytes, [] { return true; });
+        // Typed on a thread of its own, as the application types in the background.
+        const KeystrokeInjector::TypingEnd end =
+            std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(bytes, [] { return true; }); })
+                .get();
 
         EXPECT_EQ(end, c.returnPressed ? KeystrokeInjector::TypingEnd::submitted
                                        : KeystrokeInjector::TypingEnd::awaitingReturn)

@@ -13,10 +13,12 @@
 // clang-format on
 
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "platform/linux/input/linux_accessibility_trust.h"
 #include "platform/linux/input/xtest_keyboard_event_poster.h"
+#include "runtime/scoped_blocking_call.h"
 #include "support/scoped_platform_services.h"
 #include "unlock/keystroke_injector.h"
 #include "x11_text_field.h"
@@ -71,7 +73,9 @@ protected:
         XTestKeyboardEventPoster xtest(XTestKeyboardConfig{display, "x11"});
         testing::ScopedPlatformServices scope(services().setAccessibility(trust).setKeyboard(&xtest));
         try {
-            KeystrokeInjector::typePassword(bytesOf(password), stillValid);
+            // Typed on a thread of its own, as the application types in the background.
+            std::async(std::launch::async, [&] { KeystrokeInjector::typePassword(bytesOf(password), stillValid); })
+                .get();
         } catch (const KeystrokeError& error) {
             return error.kind();
         }
@@ -138,6 +142,7 @@ TEST_F(XTestTypingTest, AbortingAfterTheFirstChunkLeavesItInTheFieldWithoutRetur
 }
 
 TEST_F(XTestTypingTest, ASourceCannotBeOpenedWithoutXTest) {
+    ScopedAllowBlocking allow("the test opens the sources itself to see which ones open");
     XTestKeyboardEventPoster without(XTestKeyboardConfig{env("ORVANTA_TEST_DISPLAY_NO_XTEST"), "x11"});
     EXPECT_EQ(without.createSource(), nullptr);
     XTestKeyboardEventPoster wayland(XTestKeyboardConfig{display, "wayland"});

@@ -55,11 +55,12 @@ TEST_F(LibsecretKeychainStoreTest, EveryItemOperationIsABlockingCall) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     allowance.reset();  // this thread is the environment's user-interface thread
     const std::vector<std::uint8_t> value = bytes("x");
-    EXPECT_DEATH(store.copyMatching(passwordItem, true, std::nullopt), "blocking call \\(libsecret: read an item\\)");
-    EXPECT_DEATH(store.update(passwordItem, value), "blocking call \\(libsecret: update an item\\)");
+    EXPECT_DEATH(store.copyMatching(passwordItem, true, std::nullopt),
+                 "blocking call \\(KeychainStore::copyMatching\\)");
+    EXPECT_DEATH(store.update(passwordItem, value), "blocking call \\(KeychainStore::update\\)");
     EXPECT_DEATH(store.add(passwordItem, value, ItemProtection::whenUnlockedThisDeviceOnly),
-                 "blocking call \\(libsecret: add an item\\)");
-    EXPECT_DEATH(store.remove(passwordItem), "blocking call \\(libsecret: remove an item\\)");
+                 "blocking call \\(KeychainStore::add\\)");
+    EXPECT_DEATH(store.remove(passwordItem), "blocking call \\(KeychainStore::remove\\)");
     allowance = std::make_unique<ScopedAllowBlocking>("the test calls the keyring backend directly");
 }
 

@@ -240,7 +240,7 @@ TEST_F(PamPresenceTest, TheConversationIsABlockingCall) {
     writeService("auth required pam_permit.so\naccount required pam_permit.so\n");
     PamPresenceAuthenticator presence = authenticator();
     testing::TestRuntime runtime;  // this thread is now the user-interface thread
-    EXPECT_DEATH(presence.confirmUser("reason"), "blocking call \\(pam_authenticate\\)");
+    EXPECT_DEATH(presence.confirmUser("reason"), "blocking call \\(PresenceAuthenticator::confirmUser\\)");
     PresenceOutcome outcome = PresenceOutcome::failed;
     std::thread([&] { outcome = presence.confirmUser("reason"); }).join();
     EXPECT_EQ(outcome, PresenceOutcome::confirmed);
