@@ -105,6 +105,21 @@ public:
     static constexpr double minimumNoseSlope = 0.9 * headNoseSlope;
     static constexpr double minimumNoseTravelOverScatter = 8;
     static CueReading depthPoseReading(const std::vector<LivenessFrame>& frames);
+    // Depth pose as the analyzer reads it: depthPoseReading of the frames,
+    // with the level 0 unless the flat-versus-3D analysis of the same frames
+    // finds the face off a plane (a planarResidualScore of at least
+    // minimumDepthPoseParallax).
+    //
+    // A flat picture shown on a screen and turned in perspective there (a
+    // video of the face, or a photo viewer's turn) is still a plane: the
+    // landmark fit takes its foreshortened face for a turned head and moves
+    // the nose with the yaw it reads, as steadily and as far as a head's
+    // nose (one of the five rendered faces turned by 25 degrees on a tablet),
+    // but its probe points follow the frame-to-frame homography of the eyes,
+    // brows and lips nearly as well as those do: the window scores 0.26 at
+    // most. Heads with depth score 0.74 and more wherever depth pose fires.
+    static constexpr float minimumDepthPoseParallax = 0.5f;
+    static CueReading depthPoseReading(const std::vector<LivenessFrame>& frames, const GeometryLivenessResult& geometry);
     // Whether the window's nose moved as a head's nose does over its turn:
     // minimumTurnDegrees of yaw or more over four samples or more, and the slope
     // and travel that depthPoseReading asks for.

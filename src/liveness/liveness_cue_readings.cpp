@@ -33,7 +33,7 @@ std::map<LivenessCue, CueReading> LivenessAnalyzer::cueReadings(const std::vecto
         readings[LivenessCue::deviceDetected] = {};
     }
     readings[LivenessCue::flatVs3D] = flatVs3DReading(frames, geometry);
-    readings[LivenessCue::depthPose] = depthPoseReading(frames);
+    readings[LivenessCue::depthPose] = depthPoseReading(frames, geometry);
     readings[LivenessCue::blink] = blinkReading(frames);
     return readings;
 }
@@ -112,6 +112,15 @@ CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& 
     // landmark noise that the pose solved from the same points follows.
     if (!noseTravelsLikeAHead(samples)) return {0.0f, confidence};
     return {static_cast<float>(c01((*r + 1.0) * 0.5)), confidence};
+}
+
+CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& frames,
+                                              const GeometryLivenessResult& geometry) {
+    CueReading reading = depthPoseReading(frames);
+    // A nose that moves like a head's on a face that stays a plane is a
+    // picture turned in perspective (see minimumDepthPoseParallax).
+    if (!(geometry.planarResidualScore >= minimumDepthPoseParallax)) reading.level = 0.0f;
+    return reading;
 }
 
 bool LivenessAnalyzer::noseMovesLikeAHead(const std::vector<LivenessFrame>& frames) {

@@ -294,6 +294,32 @@ TEST(FlatVs3DReadingTest, TheScoreCountsOnlyWithAHeadsNoseTravel) {
     EXPECT_FALSE(LivenessAnalyzer::noseMovesLikeAHead(turning(0.05)));
 }
 
+// A picture turned in perspective on a screen can move its nose with the
+// yaw read from it as a head's nose moves; the window's landmarks still map
+// frame to frame as a plane does, so depth pose counts only with parallax.
+TEST(DepthPoseReadingTest, TheNoseCountsOnlyOnAFaceOffAPlane) {
+    const std::vector<LivenessFrame> frames = turning(0.35);
+    const CueReading alone = LivenessAnalyzer::depthPoseReading(frames);
+    ASSERT_FLOAT_EQ(alone.level, 1.0f);
+    ASSERT_GT(alone.confidence, 0.0f);
+    const float bound = LivenessAnalyzer::minimumDepthPoseParallax;
+    struct Case {
+        float planarResidualScore;
+        float level;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.26f, 0.0f}, Case{bound * 0.99f, 0.0f}, Case{bound, 1.0f},
+                          Case{0.8f, 1.0f}}) {
+        GeometryLivenessResult geometry;
+        geometry.planarResidualScore = c.planarResidualScore;
+        geometry.planarConfidence = 0.9f;
+        EXPECT_EQ(LivenessAnalyzer::depthPoseReading(frames, geometry), (CueReading{c.level, alone.confidence}))
+            << "score " << c.planarResidualScore;
+        EXPECT_EQ(LivenessAnalyzer::cueReadings(frames, geometry).at(LivenessCue::depthPose),
+                  (CueReading{c.level, alone.confidence}))
+            << "score " << c.planarResidualScore;
+    }
+}
+
 // The eye points of a print can dip in both eyes at once, as deep as a
 // blink, while the printed eyes stay as they are.
 TEST(BlinkReadingTest, EyePointsThatDipWhileTheEyesLookTheSameAreNoBlink) {
