@@ -1,7 +1,6 @@
 // What each of the five liveness cues reads from the frames of a window.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <numeric>
 #include <optional>
 
@@ -93,7 +92,7 @@ std::optional<double> turnSpan(const NoseSamples& samples) {
     if (samples.offsets.size() < 4) return std::nullopt;
     const auto [low, high] = std::minmax_element(samples.tangents.begin(), samples.tangents.end());
     const double span = std::fabs(std::atan(*high) - std::atan(*low));
-    if (span <= minimumYawSpan || span < LivenessAnalyzer::minimumTurnDegrees * std::numbers::pi / 180) return std::nullopt;
+    if (span <= minimumYawSpan) return std::nullopt;
     return span;
 }
 

@@ -71,6 +71,20 @@ TEST(DepthPoseReadingTest, NoseFollowingTheYawReadsFullyAndAgainstItReadsZero) {
     EXPECT_FLOAT_EQ(falling.confidence, 1.0f);
 }
 
+// Any turn of more than 12 degrees counts, with a confidence that grows from there.
+TEST(DepthPoseReadingTest, ATurnOfMoreThanTwelveDegreesCounts) {
+    struct Case {
+        double spanDegrees;
+        float confidence;
+    };
+    for (const Case& c : {Case{12.5, 0.5f / 15}, Case{14, 2.0f / 15}, Case{15.9, 3.9f / 15}}) {
+        const CueReading r = LivenessAnalyzer::depthPoseReading(poseTrack(c.spanDegrees, 0.5));
+        EXPECT_FLOAT_EQ(r.level, 1.0f) << c.spanDegrees;
+        EXPECT_NEAR(r.confidence, c.confidence, 1e-4) << c.spanDegrees;
+        EXPECT_TRUE(LivenessAnalyzer::noseMovesLikeAHead(poseTrack(c.spanDegrees, 0.5))) << c.spanDegrees;
+    }
+}
+
 TEST(DepthPoseReadingTest, ConfidenceGrowsOverTheNext15Degrees) {
     const CueReading r = LivenessAnalyzer::depthPoseReading(poseTrack(19.5, 0.5));
     EXPECT_NEAR(r.confidence, 0.5f, 1e-4);
