@@ -113,8 +113,9 @@ public:
     // the nose with the yaw it reads, as steadily and as far as a head's
     // nose (one of the five rendered faces turned by 25 degrees on a tablet),
     // but its probe points follow the frame-to-frame homography of the eyes,
-    // brows and lips nearly as well as those do: the window scores 0.26 at
-    // most. Heads with depth score 0.74 and more wherever depth pose fires.
+    // brows and lips nearly as well as those do: that tablet's windows score
+    // 0.26 at most, while the rendered heads with depth score 0.74 to 0.88
+    // when their turn confirms them.
     static constexpr float minimumDepthPoseParallax = 0.5f;
     static CueReading depthPoseReading(const std::vector<LivenessFrame>& frames, const GeometryLivenessResult& geometry);
     // Whether the window's nose moved as a head's nose does over its turn:
