@@ -4,22 +4,22 @@
 // readings, evaluation) with a full 2-second window at 15 frames a second.
 //
 // BM_RenderedClipSet replays the rendered clip set (tests/liveness/rendered)
-// and the webcam clip through the real frame analysis and two heavy-mode
-// analyzers as the scan feeds them, once: one with every cue, one with glare
-// and device detection switched off (only the confirming cues). It reports
-// spoofs confirmed / spoofs for each, the screens (phones and tablets) among
-// the spoofs confirmed with glare and device detection off, live clips
-// confirmed / live clips (and the blinking ones among them) and the median
-// clip frame at which the live clips were confirmed (-1 when none was), with
-// the face analysis time per frame.
+// and the webcam clip through the real frame analysis once, feeding three
+// analyzers as the scan feeds them: heavy mode with every cue, heavy mode
+// with glare and device detection switched off (only the confirming cues),
+// and light mode. It prints the spoofs confirmed in heavy mode with glare
+// and device detection off (the screens, phones and tablets, among them) and
+// with every cue, the live clips confirmed in heavy mode (the blinking heads
+// among them) and in light mode, and per clip kind what light mode did: let
+// the face through, or stopped it by glare or by an outline.
 //
 // BM_DeviceOutlines runs the device-rectangle probe on the outline clips
 // (phones, tablets and prints wholly in view, live heads before door frames,
 // windows, shelves and picture frames; tests/liveness/rendered/device_scenes.py)
-// and reports the share of device frames whose outline it found
-// (devicesFoundPercent), the live-head frames with a rectangle over the face
-// at the device cue's level (liveHeadOutlines) and the probe's time per frame
-// on one thread (msPerFrame).
+// and prints the share of device frames whose outline it found
+// (devicesFoundPercent) and the live-head frames with a rectangle over the
+// face at the device cue's level (liveHeadOutlines), with the probe's time
+// per frame on one thread (msPerFrame).
 //
 //   taskset -c 2 build/default/bench/liveness/liveness_bench
 //   build/default/bench/liveness/liveness_bench --benchmark_filter=RenderedClipSet
@@ -27,6 +27,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <future>
 #include <optional>
 
@@ -119,39 +122,59 @@ void BM_EvaluatorStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluatorStep);
 
-// The clip frames at which the heavy mode first confirmed the clip, if it
-// did: with every cue, and with glare and device detection off.
-struct Confirmations {
-    std::optional<int> everyCue;
-    std::optional<int> confirmingCuesOnly;
+// What the scan's liveness did with one clip: the clip frames at which the
+// heavy mode first confirmed it, with every cue and with glare and device
+// detection off, and the light mode's first decision that was not pending
+// (a confirmation lets the face through; a denial ends the scan).
+struct ClipOutcome {
+    std::optional<int> heavy;
+    std::optional<int> heavyGlareDeviceOff;
+    std::optional<LivenessDecision> light;
 };
 
-Confirmations firstConfirmations(const testing::RenderedClip& clip) {
+ClipOutcome replayClip(const testing::RenderedClip& clip) {
     DlibFaceAnalyzer faceAnalyzer;
     const testing::ReplayRecognition recognition;
     testing::ScanReplay scan(
         faceAnalyzer, recognition.pipeline(),
         {testing::ReplayLane{LivenessMode::heavy},
-         testing::ReplayLane{LivenessMode::heavy, {LivenessCue::flatVs3D, LivenessCue::depthPose, LivenessCue::blink}}});
+         testing::ReplayLane{LivenessMode::heavy, {LivenessCue::flatVs3D, LivenessCue::depthPose, LivenessCue::blink}},
+         testing::ReplayLane{LivenessMode::light}});
     const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
     const Date start{700000000.0};
-    Confirmations result;
+    ClipOutcome outcome;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const auto at = std::chrono::duration<double>(static_cast<double>(i) / testing::clipFramesPerSecond);
         const auto step =
             scan.feed(testing::cameraFrameOf(pictures[i], i + 1), start + std::chrono::duration_cast<Duration>(at));
         if (step.snapshots.empty()) continue;
-        if (!result.everyCue && step.snapshots[0].decision.isConfirmed()) result.everyCue = static_cast<int>(i);
-        if (!result.confirmingCuesOnly && step.snapshots[1].decision.isConfirmed())
-            result.confirmingCuesOnly = static_cast<int>(i);
+        if (!outcome.heavy && step.snapshots[0].decision.isConfirmed()) outcome.heavy = static_cast<int>(i);
+        if (!outcome.heavyGlareDeviceOff && step.snapshots[1].decision.isConfirmed())
+            outcome.heavyGlareDeviceOff = static_cast<int>(i);
+        if (!outcome.light && !step.snapshots[2].decision.isPending()) outcome.light = step.snapshots[2].decision;
     }
-    return result;
+    return outcome;
 }
 
 bool isScreen(const testing::RenderedClip& clip) {
     return clip.kind == "screen" || clip.kind.starts_with("phone") || clip.kind.starts_with("tablet");
 }
 
+// Light mode on the clips of one kind.
+struct LightTally {
+    int clips = 0;
+    int confirmed = 0;
+    int deniedByGlare = 0;
+    int deniedByDevice = 0;
+};
+
+// BM_RenderedClipSet: the rendered clip set and the webcam clip through the
+// real frame analysis, each clip once, four at a time. Counters: spoofs
+// confirmed in heavy mode with every cue and with glare and device detection
+// off (the screens, phones and tablets, among them), live clips confirmed in
+// heavy mode (the blinking heads among them) and in light mode, the face
+// analysis time per frame; and a table of the light mode's decisions per
+// clip kind.
 void BM_RenderedClipSet(benchmark::State& state) {
     std::vector<testing::RenderedClip> clips;
     try {
@@ -161,57 +184,76 @@ void BM_RenderedClipSet(benchmark::State& state) {
         return state.SkipWithError(error.what());
     }
     int spoofs = 0, spoofsConfirmed = 0, spoofsConfirmedGlareDeviceOff = 0, screens = 0,
-        screensConfirmedGlareDeviceOff = 0, live = 0, liveConfirmed = 0, blinking = 0, blinkingConfirmed = 0, frames = 0;
-    std::vector<int> liveFrames;
+        screensConfirmedGlareDeviceOff = 0, live = 0, liveConfirmedHeavy = 0, liveConfirmedLight = 0, blinking = 0,
+        blinkingConfirmed = 0, frames = 0;
+    std::map<std::string, LightTally> lightByKind;
     double seconds = 0;
     for (auto _ : state) {
         const auto began = std::chrono::steady_clock::now();
-        // Four clips at a time, each with its own detector.
-        std::vector<Confirmations> results(clips.size());
+        std::vector<ClipOutcome> results(clips.size());
         for (std::size_t first = 0; first < clips.size(); first += 4) {
-            std::vector<std::future<Confirmations>> running;
+            std::vector<std::future<ClipOutcome>> running;
             for (std::size_t k = first; k < std::min(clips.size(), first + 4); ++k)
-                running.push_back(std::async(std::launch::async, firstConfirmations, std::cref(clips[k])));
+                running.push_back(std::async(std::launch::async, replayClip, std::cref(clips[k])));
             for (std::size_t k = 0; k < running.size(); ++k) results[first + k] = running[k].get();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         for (std::size_t k = 0; k < clips.size(); ++k) {
-            frames += static_cast<int>(testing::clipFrames(clips[k].path).size());
-            if (clips[k].live) {
+            const testing::RenderedClip& clip = clips[k];
+            const ClipOutcome& outcome = results[k];
+            frames += static_cast<int>(testing::clipFrames(clip.path).size());
+            const bool lightConfirmed = outcome.light && outcome.light->isConfirmed();
+            LightTally& light = lightByKind[clip.live ? "live (" + clip.kind + ")" : clip.kind];
+            ++light.clips;
+            if (lightConfirmed) ++light.confirmed;
+            if (outcome.light && outcome.light->isDenied()) {
+                if (outcome.light->cue == LivenessCue::glossGlare) ++light.deniedByGlare;
+                if (outcome.light->cue == LivenessCue::deviceDetected) ++light.deniedByDevice;
+            }
+            if (clip.live) {
                 ++live;
-                if (clips[k].kind == "live-blink") ++blinking;
-                if (results[k].everyCue) {
-                    ++liveConfirmed;
-                    if (clips[k].kind == "live-blink") ++blinkingConfirmed;
-                    liveFrames.push_back(*results[k].everyCue);
+                if (clip.kind == "live-blink") ++blinking;
+                if (outcome.heavy) {
+                    ++liveConfirmedHeavy;
+                    if (clip.kind == "live-blink") ++blinkingConfirmed;
                 }
+                if (lightConfirmed) ++liveConfirmedLight;
             } else {
                 ++spoofs;
-                if (results[k].everyCue) ++spoofsConfirmed;
-                if (results[k].confirmingCuesOnly) ++spoofsConfirmedGlareDeviceOff;
-                if (isScreen(clips[k])) {
+                if (outcome.heavy) ++spoofsConfirmed;
+                if (outcome.heavyGlareDeviceOff) ++spoofsConfirmedGlareDeviceOff;
+                if (isScreen(clip)) {
                     ++screens;
-                    if (results[k].confirmingCuesOnly) ++screensConfirmedGlareDeviceOff;
+                    if (outcome.heavyGlareDeviceOff) ++screensConfirmedGlareDeviceOff;
                 }
             }
         }
     }
-    std::sort(liveFrames.begin(), liveFrames.end());
-    const double median = liveFrames.empty() ? -1
-                          : liveFrames.size() % 2 == 1
-                              ? liveFrames[liveFrames.size() / 2]
-                              : (liveFrames[liveFrames.size() / 2 - 1] + liveFrames[liveFrames.size() / 2]) / 2.0;
-    state.counters["spoofsConfirmed"] = spoofsConfirmed;
     state.counters["spoofs"] = spoofs;
+    state.counters["spoofsConfirmedHeavy"] = spoofsConfirmed;
     state.counters["spoofsConfirmedGlareDeviceOff"] = spoofsConfirmedGlareDeviceOff;
-    state.counters["screensConfirmedGlareDeviceOff"] = screensConfirmedGlareDeviceOff;
     state.counters["screens"] = screens;
-    state.counters["liveConfirmed"] = liveConfirmed;
+    state.counters["screensConfirmedGlareDeviceOff"] = screensConfirmedGlareDeviceOff;
     state.counters["live"] = live;
-    state.counters["blinkingConfirmed"] = blinkingConfirmed;
+    state.counters["liveConfirmedHeavy"] = liveConfirmedHeavy;
+    state.counters["liveConfirmedLight"] = liveConfirmedLight;
     state.counters["blinking"] = blinking;
-    state.counters["medianConfirmFrame"] = median;
+    state.counters["blinkingConfirmedHeavy"] = blinkingConfirmed;
     state.counters["msPerFrame4Threads"] = frames > 0 ? 1000 * seconds / frames : 0;
+
+    std::printf("\nRendered clip set: %d spoofs, %d live clips\n", spoofs, live);
+    std::printf("  heavy mode, glare and device detection off: %d of %d spoofs confirmed (screens: %d of %d)\n",
+                spoofsConfirmedGlareDeviceOff, spoofs, screensConfirmedGlareDeviceOff, screens);
+    std::printf("  heavy mode, every cue: %d of %d spoofs confirmed\n", spoofsConfirmed, spoofs);
+    std::printf("  live clips confirmed: heavy mode %d of %d (blinking heads %d of %d), light mode %d of %d\n",
+                liveConfirmedHeavy, live, blinkingConfirmed, blinking, liveConfirmedLight, live);
+    std::printf("  light mode by clip kind: let through / stopped by glare / stopped by an outline / undecided\n");
+    for (const auto& [kind, light] : lightByKind) {
+        std::printf("    %-28s %d / %d / %d / %d of %d\n", kind.c_str(), light.confirmed, light.deniedByGlare,
+                    light.deniedByDevice, light.clips - light.confirmed - light.deniedByGlare - light.deniedByDevice,
+                    light.clips);
+    }
+    std::fflush(stdout);
 }
 BENCHMARK(BM_RenderedClipSet)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -244,6 +286,13 @@ void BM_DeviceOutlines(benchmark::State& state) {
     state.counters["liveHeadFrames"] = headFrames;
     state.counters["liveHeadOutlines"] = aroundHeads;
     state.counters["msPerFrame"] = deviceFrames + headFrames > 0 ? 1000 * seconds / (deviceFrames + headFrames) : 0;
+
+    std::printf("\nOutline clips, glare not measured:\n");
+    std::printf("  outlines found on phones, tablets and prints wholly in view: %.1f %% of %d frames\n",
+                deviceFrames > 0 ? 100.0 * found / deviceFrames : 0.0, deviceFrames);
+    std::printf("  outlines on live heads (before door frames, windows, shelves, picture frames): %d in %d frames\n",
+                aroundHeads, headFrames);
+    std::fflush(stdout);
 }
 BENCHMARK(BM_DeviceOutlines)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -38,7 +38,7 @@ LivenessSnapshot LivenessAnalyzer::ingest(const LivenessFrame& frame) {
     lastGeometry_ = GeometryLivenessResult::analyze(turn, geometryConfig());
     std::map<LivenessCue, CueReading> readings = cueReadings(window, lastGeometry_);
     readings[LivenessCue::flatVs3D] = flatVs3DReading(turn, lastGeometry_);
-    readings[LivenessCue::depthPose] = depthPoseReading(turn);
+    readings[LivenessCue::depthPose] = depthPoseReading(turn, lastGeometry_);
     lastSnapshot_ = evaluator_.evaluate(readings);
     return lastSnapshot_;
 }

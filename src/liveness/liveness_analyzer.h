@@ -94,19 +94,32 @@ public:
     // to 79 times for the rendered heads, 2.6 to 7 for a phone screen whose
     // glare throws the fit about.
     //
-    // A face on a screen whose picture shifts and turns in perspective reads
-    // as turned by a few degrees from frame to frame, with a nose that follows
-    // as a head's would over 12 to 15 degrees; the heads measured turn by 40
-    // degrees or more within the window. Both readings that ask for a head's
-    // nose travel (depth pose and flat versus 3-D) need a turn of at least
-    // minimumTurnDegrees; the confidence still grows from 12 degrees.
-    static constexpr double minimumTurnDegrees = 16;
+    // A face on a screen whose picture shifts and turns in perspective can
+    // read as a head turning, nose and all; the analyzer's reading therefore
+    // also asks for parallax (the overload below), and the turn itself only
+    // has to exceed 12 degrees.
     static constexpr double headNoseSlope = 1.965 / 7.102;
     static constexpr double minimumNoseSlope = 0.9 * headNoseSlope;
     static constexpr double minimumNoseTravelOverScatter = 8;
     static CueReading depthPoseReading(const std::vector<LivenessFrame>& frames);
+    // Depth pose as the analyzer reads it: depthPoseReading of the frames,
+    // with the level 0 unless the flat-versus-3D analysis of the same frames
+    // finds the face off a plane (a planarResidualScore of at least
+    // minimumDepthPoseParallax).
+    //
+    // A flat picture shown on a screen and turned in perspective there (a
+    // video of the face, or a photo viewer's turn) is still a plane: the
+    // landmark fit takes its foreshortened face for a turned head and moves
+    // the nose with the yaw it reads, as steadily and as far as a head's
+    // nose (one of the five rendered faces turned by 25 degrees on a tablet),
+    // but its probe points follow the frame-to-frame homography of the eyes,
+    // brows and lips nearly as well as those do: that tablet's windows score
+    // 0.26 at most, while the rendered heads with depth score 0.74 to 0.88
+    // when their turn confirms them.
+    static constexpr float minimumDepthPoseParallax = 0.5f;
+    static CueReading depthPoseReading(const std::vector<LivenessFrame>& frames, const GeometryLivenessResult& geometry);
     // Whether the window's nose moved as a head's nose does over its turn:
-    // minimumTurnDegrees of yaw or more over four samples or more, and the slope
+    // more than 12 degrees of yaw over four samples or more, and the slope
     // and travel that depthPoseReading asks for.
     static bool noseMovesLikeAHead(const std::vector<LivenessFrame>& frames);
 

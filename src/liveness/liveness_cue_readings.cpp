@@ -1,7 +1,6 @@
 // What each of the five liveness cues reads from the frames of a window.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <numeric>
 #include <optional>
 
@@ -33,7 +32,7 @@ std::map<LivenessCue, CueReading> LivenessAnalyzer::cueReadings(const std::vecto
         readings[LivenessCue::deviceDetected] = {};
     }
     readings[LivenessCue::flatVs3D] = flatVs3DReading(frames, geometry);
-    readings[LivenessCue::depthPose] = depthPoseReading(frames);
+    readings[LivenessCue::depthPose] = depthPoseReading(frames, geometry);
     readings[LivenessCue::blink] = blinkReading(frames);
     return readings;
 }
@@ -93,7 +92,7 @@ std::optional<double> turnSpan(const NoseSamples& samples) {
     if (samples.offsets.size() < 4) return std::nullopt;
     const auto [low, high] = std::minmax_element(samples.tangents.begin(), samples.tangents.end());
     const double span = std::fabs(std::atan(*high) - std::atan(*low));
-    if (span <= minimumYawSpan || span < LivenessAnalyzer::minimumTurnDegrees * std::numbers::pi / 180) return std::nullopt;
+    if (span <= minimumYawSpan) return std::nullopt;
     return span;
 }
 
@@ -112,6 +111,15 @@ CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& 
     // landmark noise that the pose solved from the same points follows.
     if (!noseTravelsLikeAHead(samples)) return {0.0f, confidence};
     return {static_cast<float>(c01((*r + 1.0) * 0.5)), confidence};
+}
+
+CueReading LivenessAnalyzer::depthPoseReading(const std::vector<LivenessFrame>& frames,
+                                              const GeometryLivenessResult& geometry) {
+    CueReading reading = depthPoseReading(frames);
+    // A nose that moves like a head's on a face that stays a plane is a
+    // picture turned in perspective (see minimumDepthPoseParallax).
+    if (!(geometry.planarResidualScore >= minimumDepthPoseParallax)) reading.level = 0.0f;
+    return reading;
 }
 
 bool LivenessAnalyzer::noseMovesLikeAHead(const std::vector<LivenessFrame>& frames) {

@@ -71,6 +71,20 @@ TEST(DepthPoseReadingTest, NoseFollowingTheYawReadsFullyAndAgainstItReadsZero) {
     EXPECT_FLOAT_EQ(falling.confidence, 1.0f);
 }
 
+// Any turn of more than 12 degrees counts, with a confidence that grows from there.
+TEST(DepthPoseReadingTest, ATurnOfMoreThanTwelveDegreesCounts) {
+    struct Case {
+        double spanDegrees;
+        float confidence;
+    };
+    for (const Case& c : {Case{12.5, 0.5f / 15}, Case{14, 2.0f / 15}, Case{15.9, 3.9f / 15}}) {
+        const CueReading r = LivenessAnalyzer::depthPoseReading(poseTrack(c.spanDegrees, 0.5));
+        EXPECT_FLOAT_EQ(r.level, 1.0f) << c.spanDegrees;
+        EXPECT_NEAR(r.confidence, c.confidence, 1e-4) << c.spanDegrees;
+        EXPECT_TRUE(LivenessAnalyzer::noseMovesLikeAHead(poseTrack(c.spanDegrees, 0.5))) << c.spanDegrees;
+    }
+}
+
 TEST(DepthPoseReadingTest, ConfidenceGrowsOverTheNext15Degrees) {
     const CueReading r = LivenessAnalyzer::depthPoseReading(poseTrack(19.5, 0.5));
     EXPECT_NEAR(r.confidence, 0.5f, 1e-4);
@@ -292,6 +306,32 @@ TEST(FlatVs3DReadingTest, TheScoreCountsOnlyWithAHeadsNoseTravel) {
     EXPECT_EQ(LivenessAnalyzer::flatVs3DReading(still, geometry), (CueReading{0.0f, 0.9f}));
     EXPECT_TRUE(LivenessAnalyzer::noseMovesLikeAHead(turning(0.35)));
     EXPECT_FALSE(LivenessAnalyzer::noseMovesLikeAHead(turning(0.05)));
+}
+
+// A picture turned in perspective on a screen can move its nose with the
+// yaw read from it as a head's nose moves; the window's landmarks still map
+// frame to frame as a plane does, so depth pose counts only with parallax.
+TEST(DepthPoseReadingTest, TheNoseCountsOnlyOnAFaceOffAPlane) {
+    const std::vector<LivenessFrame> frames = turning(0.35);
+    const CueReading alone = LivenessAnalyzer::depthPoseReading(frames);
+    ASSERT_FLOAT_EQ(alone.level, 1.0f);
+    ASSERT_GT(alone.confidence, 0.0f);
+    const float bound = LivenessAnalyzer::minimumDepthPoseParallax;
+    struct Case {
+        float planarResidualScore;
+        float level;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.26f, 0.0f}, Case{bound * 0.99f, 0.0f}, Case{bound, 1.0f},
+                          Case{0.8f, 1.0f}}) {
+        GeometryLivenessResult geometry;
+        geometry.planarResidualScore = c.planarResidualScore;
+        geometry.planarConfidence = 0.9f;
+        EXPECT_EQ(LivenessAnalyzer::depthPoseReading(frames, geometry), (CueReading{c.level, alone.confidence}))
+            << "score " << c.planarResidualScore;
+        EXPECT_EQ(LivenessAnalyzer::cueReadings(frames, geometry).at(LivenessCue::depthPose),
+                  (CueReading{c.level, alone.confidence}))
+            << "score " << c.planarResidualScore;
+    }
 }
 
 // The eye points of a print can dip in both eyes at once, as deep as a

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,19 +54,38 @@ struct ClipRecord {
     int frames = 0;
     int ingested = 0;
     std::vector<LaneRecord> lanes;
-    // The mean eye aspect ratio of every ingested frame that had both.
-    std::vector<double> eyeOpenness;
+    // The mean eye aspect ratio of every ingested frame that had both, by clip frame.
+    std::map<int, double> eyeOpenness;
 };
 
-// Whether the landmark fit saw the eyes close: some frame's mean eye aspect
-// ratio below 0.6 of the clip's median.
-bool fitSawTheEyesClose(const std::vector<double>& openness) {
-    if (openness.size() < 4) return false;
-    std::vector<double> sorted(openness);
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    return sorted.front() < 0.6 * median;
+// How far the landmark fit's open eyes waver: the largest change of the mean
+// eye aspect ratio between successive frames, both at least three frames
+// from any blink, over the median of those frames' ratios. None without two
+// such successive frames.
+std::optional<double> openEyeWaver(const std::map<int, double>& openness, const std::vector<int>& blinkFrames) {
+    auto open = [&](int frame) {
+        return std::none_of(blinkFrames.begin(), blinkFrames.end(), [&](int b) { return std::abs(frame - b) < 3; });
+    };
+    std::vector<double> values;
+    double largestStep = 0;
+    bool stepped = false;
+    for (auto it = openness.begin(); it != openness.end(); ++it) {
+        if (!open(it->first)) continue;
+        values.push_back(it->second);
+        const auto next = std::next(it);
+        if (next != openness.end() && next->first == it->first + 1 && open(next->first)) {
+            largestStep = std::max(largestStep, std::fabs(next->second - it->second));
+            stepped = true;
+        }
+    }
+    if (!stepped) return std::nullopt;
+    std::sort(values.begin(), values.end());
+    return largestStep / values[values.size() / 2];
 }
+
+// Open eyes whose fit wavers more than this from one frame to the next are
+// not where the fit puts them: it cannot be expected to follow their lids.
+constexpr double steadyOpenEyeWaver = 0.25;
 
 ClipRecord replay(const RenderedClip& clip, FaceAnalyzer& faceAnalyzer, const FaceRecognitionPipeline& pipeline) {
     const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
@@ -81,7 +102,7 @@ ClipRecord replay(const RenderedClip& clip, FaceAnalyzer& faceAnalyzer, const Fa
         ++record.ingested;
         const LivenessFrame& f = *step.livenessFrame;
         if (f.leftEyeAspectRatio && f.rightEyeAspectRatio)
-            record.eyeOpenness.push_back((*f.leftEyeAspectRatio + *f.rightEyeAspectRatio) / 2);
+            record.eyeOpenness[static_cast<int>(i)] = (*f.leftEyeAspectRatio + *f.rightEyeAspectRatio) / 2;
         for (std::size_t lane = 0; lane < step.snapshots.size(); ++lane) {
             const LivenessSnapshot& snapshot = step.snapshots[lane];
             LaneRecord& r = record.lanes[lane];
@@ -153,10 +174,13 @@ TEST_P(RenderedClipTest, HeavyModeConfirmsOnlyHeadsWithDepthAndLightModeConfirms
     }
     if (clip.kind == "live-blink") {
         // The head barely turns: only a blink can confirm it, and it must
-        // wherever the landmark fit followed the lids down.
-        const bool closed = fitSawTheEyesClose(record.eyeOpenness);
-        std::cout << clip.name << ": the landmark fit " << (closed ? "saw" : "did not see") << " the eyes close\n";
-        if (closed) {
+        // wherever the landmark fit holds the open eyes steady.
+        ASSERT_FALSE(clip.blinkFrames.empty()) << "the manifest lists no blinks";
+        const std::optional<double> waver = openEyeWaver(record.eyeOpenness, clip.blinkFrames);
+        ASSERT_TRUE(waver.has_value());
+        std::cout << clip.name << ": the landmark fit's open eyes waver by up to " << *waver
+                  << " of their openness from frame to frame\n";
+        if (*waver <= steadyOpenEyeWaver) {
             ASSERT_TRUE(scan.firstConfirmedFrame.has_value()) << "a live face that blinked was never confirmed";
             EXPECT_EQ(*scan.firstConfirmation, LivenessDecision::confirmed(LivenessCue::blink));
         }

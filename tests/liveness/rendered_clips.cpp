@@ -19,7 +19,8 @@ std::vector<RenderedClip> renderedClips() {
     std::vector<RenderedClip> clips;
     for (const nlohmann::json& entry : manifest.at("clips")) {
         const std::filesystem::path file = entry.at("file").get<std::string>();
-        clips.push_back({file.stem().string(), folder / file, entry.at("kind").get<std::string>(), entry.at("live").get<bool>()});
+        clips.push_back({file.stem().string(), folder / file, entry.at("kind").get<std::string>(), entry.at("live").get<bool>(),
+                         entry.value("blink_frames", std::vector<int>{})});
     }
     return clips;
 }
@@ -65,7 +66,7 @@ std::vector<OutlineClip> outlineClips() {
     return clips;
 }
 
-RenderedClip webcamClip() { return {"kphotoalbum-webcam", kphotoalbumDemo / "movie.avi", "webcam", true}; }
+RenderedClip webcamClip() { return {"kphotoalbum-webcam", kphotoalbumDemo / "movie.avi", "webcam", true, {}}; }
 
 std::vector<cv::Mat> clipFrames(const std::filesystem::path& path) {
     cv::VideoCapture capture(path.string());

@@ -20,6 +20,7 @@ struct RenderedClip {
     std::filesystem::path path;
     std::string kind;             // print-yaw, print-still-jitter, screen, tablet-video, live, live-blink, webcam, ...
     bool live = false;            // a face with depth (or a real person), not a spoof
+    std::vector<int> blinkFrames;  // clip frames during which the eyes close (blinking heads)
 };
 
 // Prints the clip's name in test output.

@@ -15,7 +15,8 @@ at 640 x 360 and 15 frames a second, as MJPG clips in the output folder:
 
 the kinds of screen_scenes.py (prints whose fit jitters, screens whose
 picture or reflections move, heads that blink), and manifest.json listing
-every clip with its photo, kind and whether it is a live face;
+every clip with its photo, kind and whether it is a live face (and, for the
+blinking heads, the frames of their blinks);
 device_scenes.py adds the outline clips and outlines.json. Everything is
 drawn with fixed random seeds, so a run makes the same clips byte for byte on
 the same OpenCV.
@@ -350,11 +351,11 @@ def render_photo(job):
 
     manifest = []
 
-    def emit(kind, frames, live=None):
+    def emit(kind, frames, live=None, **facts):
         file = f"{name}-{kind}.avi"
         count = write_clip(os.path.join(out, file), frames)
         live = kind == "live" if live is None else live
-        manifest.append({"file": file, "photo": entry["path"], "kind": kind, "live": live, "frames": count})
+        manifest.append({"file": file, "photo": entry["path"], "kind": kind, "live": live, "frames": count, **facts})
 
     rng = seeded(name, "print-yaw")
     emit("print-yaw", card_clip(wave(yaw_amplitude, rng.uniform(1.8, 2.6), rng.uniform(0, 6.28)),

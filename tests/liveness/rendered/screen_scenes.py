@@ -14,11 +14,12 @@ at 15 frames a second like the rest of the set:
   <name>-tablet-video         a tablet showing a video of the face: the
                               picture on the screen shifts, zooms and turns
                               (a flat picture, turned in perspective by up
-                              to 15 degrees), with a
+                              to 25 degrees), with a
                               reflection moving over it
   <name>-live-blink           the face given depth, held nearly still (a turn
                               of a few degrees), blinking: the eyelids close
-                              over two to four frames and open again
+                              over two to four frames and open again; its
+                              manifest entry lists the frames of the blinks
 
 Everything is drawn with fixed random seeds.
 """
@@ -167,9 +168,16 @@ def sliding(rng, speed):
 # -------------------------------------------------------------- blinking heads
 
 def closed_eyes(face, points):
-    """The face with both eyes shut: each eye's opening filled with the skin
-    round it and a dark lash line along the closed lid. Answers the shut face
-    and, per eye, its corners and its opening's top and bottom rows."""
+    """The face with both eyes shut: each eye's opening covered by lid skin.
+    Answers the shut face and, per eye, its corners and its opening's top and
+    bottom rows.
+
+    The opening is inpainted from its rim and then given the tone of the skin
+    round the eye (the median of a ring outside the rim), blended in
+    smoothly. Inpainting alone fills the lid from the rim, whose darkest
+    parts are the lashes and the shadows in the corners, and leaves a lid as
+    dark as the open eye was; a closed lid is skin over the eyeball, lit like
+    the skin round it."""
     face8 = np.clip(face, 0, 255).astype(np.uint8)
     mask = np.zeros(face8.shape[:2], np.uint8)
     eyes = []
@@ -182,18 +190,27 @@ def closed_eyes(face, points):
         cv2.fillConvexPoly(one, hull, 255)
         one = cv2.dilate(one, cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (2 * grow + 1, 2 * grow + 1)))
         mask |= one
-        eyes.append((eye, width, grow))
+        eyes.append((eye, width, grow, one))
     shut = cv2.inpaint(face8, mask, 5, cv2.INPAINT_TELEA).astype(np.float32)
-    # The skin of the lid is a little darker than the inpainted cheek, and smooth.
+    for eye, width, grow, one in eyes:
+        outer = cv2.dilate(one, cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (6 * grow + 1, 6 * grow + 1)))
+        ring = (outer > 0) & (mask == 0)
+        skin = np.median(face[ring], axis=0)
+        lid = shut[one > 0].mean(0)
+        blend = cv2.GaussianBlur((one > 0).astype(np.float32), (0, 0), grow)[..., None]
+        shut = shut + blend * (skin - lid)
+    # The skin of the lid is smooth.
     smooth = cv2.GaussianBlur(shut, (0, 0), 1.5)
     soft = cv2.GaussianBlur(mask.astype(np.float32) / 255.0, (0, 0), 1.0)[..., None]
-    shut = shut * (1 - soft) + smooth * 0.93 * soft
-    return shut, mask, eyes
+    shut = shut * (1 - soft) + smooth * soft
+    return shut, mask, [(eye, width, grow) for eye, width, grow, _ in eyes]
 
 
 def eyelid_painter(face, points):
     """A function (face, closure 0..1) -> face with the upper lids lowered by
-    `closure` of the eye's height; at 1 the eyes are shut with a lash line."""
+    `closure`: at 1 the lid's margin meets the lower lid, a little below the
+    line of the corners, and its lashes make a dark fringe along it, thickest
+    in the middle."""
     shut, mask, eyes = closed_eyes(face, points)
     h, w = face.shape[:2]
     ys = np.arange(h, dtype=np.float32)[:, None]
@@ -203,25 +220,32 @@ def eyelid_painter(face, points):
         if closure <= 0:
             return frame_face
         cover = np.zeros((h, w), np.float32)
-        lines = []
+        margins = []
         for eye, width, grow in eyes:
             top = min(eye[1][1], eye[2][1]) - grow
-            bottom = max(eye[4][1], eye[5][1]) + grow
             corner_y = (eye[0][1] + eye[3][1]) / 2
-            # The lid's edge: from the top of the opening down to the line of the corners and below.
-            lid = top + closure * (max(bottom - 0.5 * grow, corner_y + 0.3 * (bottom - corner_y)) - top)
+            lower = (eye[4][1] + eye[5][1]) / 2
+            # The lid's margin: from the top of the opening down to where the closed lids meet.
+            lid = top + closure * (corner_y + 0.6 * (lower - corner_y) - top)
             left, right = eye[0][0] - grow, eye[3][0] + grow
             inside = (xs >= left) & (xs <= right)
             cover = np.maximum(cover, np.where(inside, np.clip((lid - ys) / 1.5 + 0.5, 0, 1), 0))
-            lines.append((eye, lid))
+            margins.append((eye, width, lid))
         cover *= mask.astype(np.float32) / 255.0
         out = frame_face * (1 - cover[..., None]) + shut * cover[..., None]
-        if closure >= 0.5:
-            for eye, lid in lines:
-                curve = np.array([[eye[0][0], (eye[0][1] + lid) / 2], [eye[1][0], lid], [eye[2][0], lid],
-                                  [eye[3][0], (eye[3][1] + lid) / 2]], np.int32)
-                cv2.polylines(out, [curve], False, (40, 35, 35), max(1, int(round(0.06 * eyes[0][1]))),
-                              cv2.LINE_AA)
+        for eye, width, lid in margins:
+            # The margin runs from corner to corner; once the lid is half down it
+            # sags to its lowest in the middle, as the lid curves over the eyeball.
+            def at(u):
+                corner = eye[0] + u * (eye[3] - eye[0])
+                sag = math.sin(math.pi * u) ** 0.5 if closure >= 0.5 else 1.0
+                return corner[0], corner[1] + (lid - corner[1]) * sag
+            pieces = 24
+            for k in range(pieces):
+                (x0, y0), (x1, y1) = at(k / pieces), at((k + 1) / pieces)
+                thickness = max(1, int(round(0.08 * width * math.sin(math.pi * (k + 0.5) / pieces) ** 0.5)))
+                cv2.line(out, (int(round(x0)), int(round(y0))), (int(round(x1)), int(round(y1))), (35, 30, 30),
+                         thickness, cv2.LINE_AA)
         return out
 
     return paint
@@ -243,7 +267,7 @@ def blink_schedule(rng, seconds):
 # -------------------------------------------------------------------- kinds
 
 def emit_clips(emit, photo, points, name, number, seconds, scale):
-    """Renders this module's kinds of one photo through `emit(kind, frames, live)`."""
+    """Renders this module's kinds of one photo through `emit(kind, frames, live, **facts)`."""
     card, card_alpha = base.print_of(photo, scale * 0.8)
 
     rng = base.seeded(name, "print-still-jitter")
@@ -275,10 +299,10 @@ def emit_clips(emit, photo, points, name, number, seconds, scale):
     shift_y = base.wave(0.05, rng.uniform(2.5, 3.5), rng.uniform(0, 6.28))
     zoom = base.wave(0.08, rng.uniform(3.0, 4.0), rng.uniform(0, 6.28))
     roll = base.wave(6, rng.uniform(2.0, 3.0), rng.uniform(0, 6.28))
-    # The picture turns by up to 15 degrees. Turned by 25, the picture of one
-    # of the five faces (John_Simm) moves its nose along the read yaw as far
-    # and as steadily as a head's for the depth-pose cue.
-    turn = base.wave(15, rng.uniform(2.0, 2.8), rng.uniform(0, 6.28))
+    # The picture turns by up to 25 degrees: far enough that the landmark fit
+    # reads the picture of one of the five faces (John_Simm) as a head whose
+    # nose moves with its turn.
+    turn = base.wave(25, rng.uniform(2.0, 2.8), rng.uniform(0, 6.28))
     zoom_fill = screen_h / screen_w * 0.9  # the face fills 90 % of the landscape screen's height
     slide = sliding(rng, 0.35)
     tablet_tilt, tablet_roll = base.tremor(rng, 2), base.tremor(rng, 1.5)
@@ -299,4 +323,5 @@ def emit_clips(emit, photo, points, name, number, seconds, scale):
         return painter_of["paint"](face, schedule.get(frame_index, 0.0))
 
     emit("live-blink", base.render_live(photo, points, rng, seconds, amplitude=3, period=rng.uniform(2.4, 3.2),
-                                        phase=rng.uniform(0, 6.28), scale=scale, eyelids=eyelids), True)
+                                        phase=rng.uniform(0, 6.28), scale=scale, eyelids=eyelids), True,
+         blink_frames=sorted(schedule))
