@@ -14,12 +14,13 @@ endfunction()
 # information (RelWithDebInfo), the tests' own code is compiled with -Og: the
 # libraries under test keep their -O2, and optimising large test bodies and
 # tables at -O2 with full debug information costs most of a build's time.
-# Every test program is position-independent code (-fPIC, as Qt requires),
-# so that all of them can share the one set of precompiled test headers that
-# orvanta_test_support builds (a precompiled header is only used with the
-# code-generation options it was made with).
+# Every test program is position-independent code (-fPIC, as Qt requires)
+# and compiled with -pthread (as GLib's flags ask), so that all of them can
+# share the one set of precompiled test headers that orvanta_test_support
+# builds (a precompiled header is only used with the code-generation options
+# and predefined macros it was made with).
 function(orvanta_test_code target)
-  target_compile_options(${target} PRIVATE -fPIC $<$<CONFIG:RelWithDebInfo>:-Og>)
+  target_compile_options(${target} PRIVATE -fPIC -pthread $<$<CONFIG:RelWithDebInfo>:-Og>)
 endfunction()
 
 # orvanta_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
