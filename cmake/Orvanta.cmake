@@ -9,6 +9,20 @@ function(orvanta_warnings target)
   endif()
 endfunction()
 
+# orvanta_test_code(<target>)
+# How test programs are compiled. Where the product is optimised with debug
+# information (RelWithDebInfo), the tests' own code is compiled with -Og: the
+# libraries under test keep their -O2, and optimising large test bodies and
+# tables at -O2 with full debug information costs most of a build's time.
+# Every test program is position-independent code (-fPIC, as Qt requires)
+# and compiled with -pthread (as GLib's flags ask), so that all of them can
+# share the one set of precompiled test headers that orvanta_test_support
+# builds (a precompiled header is only used with the code-generation options
+# and predefined macros it was made with).
+function(orvanta_test_code target)
+  target_compile_options(${target} PRIVATE -fPIC -pthread $<$<CONFIG:RelWithDebInfo>:-Og>)
+endfunction()
+
 # orvanta_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
 # A static library whose headers are included as "<folder>/<file>.h" from src/.
 function(orvanta_library name)
@@ -36,6 +50,8 @@ function(orvanta_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE orvanta_test_environment ${ARG_LINKS} GTest::gmock GTest::gtest_main)
   orvanta_warnings(${name})
+  orvanta_test_code(${name})
+  target_precompile_headers(${name} REUSE_FROM orvanta_test_support)
   if(NOT ARG_LABELS)
     set(ARG_LABELS ${name})
   endif()
@@ -78,6 +94,8 @@ function(orvanta_wrapped_test name wrapper)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE orvanta_test_environment ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   orvanta_warnings(${name})
+  orvanta_test_code(${name})
+  target_precompile_headers(${name} REUSE_FROM orvanta_test_support)
   if(NOT ARG_LABELS)
     set(ARG_LABELS ${name})
   endif()
