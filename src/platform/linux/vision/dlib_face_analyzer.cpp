@@ -17,6 +17,7 @@
 #include "platform/linux/vision/capture_quality.h"
 #include "platform/linux/vision/face_landmark_layout.h"
 #include "platform/linux/vision/head_pose.h"
+#include "platform/linux/vision/opencv_rectangle_detector.h"
 
 namespace orvanta {
 
@@ -160,6 +161,45 @@ bool isUsableBox(const PixelRect& box) {
            box.width > 0 && box.height > 0;
 }
 
+// Objects for one caller at a time: made on demand, kept for the next caller.
+template <class T>
+class Pool {
+public:
+    class Lease {
+    public:
+        explicit Lease(Pool& pool) : pool_(pool), item_(pool.take()) {}
+        ~Lease() { pool_.give(std::move(item_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        T* operator->() { return item_.get(); }
+        T& operator*() { return *item_; }
+
+    private:
+        Pool& pool_;
+        std::unique_ptr<T> item_;
+    };
+
+private:
+    std::unique_ptr<T> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<T> item = std::move(idle_.back());
+                idle_.pop_back();
+                return item;
+            }
+        }
+        return std::make_unique<T>();
+    }
+    void give(std::unique_ptr<T> item) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(item));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<T>> idle_;
+};
+
 }  // namespace
 
 struct DlibFaceAnalyzer::Impl {
@@ -171,38 +211,12 @@ struct DlibFaceAnalyzer::Impl {
         FaceDetector smallFaces = smallFaceDetector(full);
     };
 
-    // Detectors for the caller alone, from the pool.
-    class Lease {
-    public:
-        explicit Lease(Impl& owner) : owner_(owner) {
-            {
-                std::lock_guard lock(owner_.poolMutex);
-                if (!owner_.idleDetectors.empty()) {
-                    detectors_ = std::move(owner_.idleDetectors.back());
-                    owner_.idleDetectors.pop_back();
-                }
-            }
-            if (!detectors_) detectors_ = std::make_unique<Detectors>();
-        }
-        ~Lease() {
-            std::lock_guard lock(owner_.poolMutex);
-            owner_.idleDetectors.push_back(std::move(detectors_));
-        }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        Detectors* operator->() { return detectors_.get(); }
-
-    private:
-        Impl& owner_;
-        std::unique_ptr<Detectors> detectors_;
-    };
-
     // The faces in `detection`, and the image to fit their landmarks on, in
     // whose pixels their rectangles are: `detection` itself, or, when it shows
     // none and is not enlarged already, its enlargement for small faces.
     std::pair<std::vector<dlib::rect_detection>, DetectionImage> findFaces(DetectionImage detection) {
         std::vector<dlib::rect_detection> found;
-        Lease detectors(*this);
+        Pool<Detectors>::Lease detectors(detectorPool);
         detectors->full(dlib::cv_image<unsigned char>(detection.gray), found);
         if (!found.empty() || detection.scale != 1 || smallFaceSearch == SmallFaceSearch::off)
             return {std::move(found), std::move(detection)};
@@ -220,8 +234,8 @@ struct DlibFaceAnalyzer::Impl {
 
     std::string shapePredictorPath;
     SmallFaceSearch smallFaceSearch;
-    std::mutex poolMutex;
-    std::vector<std::unique_ptr<Detectors>> idleDetectors;
+    Pool<Detectors> detectorPool;
+    Pool<RectangleDetectionScratch> rectangleScratchPool;
 };
 
 DlibFaceAnalyzer::DlibFaceAnalyzer(std::string shapePredictorPath, SmallFaceSearch smallFaceSearch)
@@ -288,6 +302,16 @@ FaceDetails DlibFaceAnalyzer::analyzeFaces(const Image& image, const std::vector
         details.landmarks.push_back(std::make_shared<const FaceLandmarks>(landmarksFromIbug68(points, imageSize)));
     }
     return details;
+}
+
+std::vector<DetectedRectangle> DlibFaceAnalyzer::detectRectangles(const Image& image,
+                                                                  const RectangleDetectionRequest& request) {
+    Pool<RectangleDetectionScratch>::Lease scratch(impl_->rectangleScratchPool);
+    try {
+        return detectRectanglesWithOpenCv(image, request, *scratch);
+    } catch (const cv::Exception& e) {
+        throw FaceAnalysisError(std::string("rectangle detection failed: ") + e.what());
+    }
 }
 
 }  // namespace orvanta

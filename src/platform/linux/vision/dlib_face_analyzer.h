@@ -45,7 +45,8 @@ public:
 
     std::vector<FaceRectangle> detectFaceRectangles(const Image& image) override;
     FaceDetails analyzeFaces(const Image& image, const std::vector<FaceRectangle>& faces) override;
-    // OpenCV contours (opencv_rectangle_detector.cpp).
+    // OpenCV contours (opencv_rectangle_detector.h), with working buffers kept
+    // for the next call.
     std::vector<DetectedRectangle> detectRectangles(const Image& image, const RectangleDetectionRequest& request) override;
 
 private:
