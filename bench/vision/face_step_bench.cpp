@@ -8,11 +8,16 @@
 // and the clip framed as at a laptop but dark and noisy. Then the cost of a
 // frame: finding the faces with their head angles, quality and landmarks,
 // choosing the largest and aligning it to 112 × 112, for a frame with the user
-// at a laptop, one with the user far away and one with no face at all.
+// at a laptop, one with the user far away and one with no face at all. The
+// cost against today's is printed first from runs of the two taken in turn,
+// so that other work on the machine slows both alike; Google Benchmark's own
+// timings follow.
 //
 //   taskset -c 2 build/default/bench/vision/vision_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -166,22 +171,62 @@ Image emptyFrame() {  // dogs, no face
     return Image::fromMat(scaled);
 }
 
-void faceStep(benchmark::State& state, SmallFaceSearch search, Image frame) {
-    DlibFaceAnalyzer& faces = analyzer(search);
-    (void)DetectedFace::detect(frame, faces);  // loads the landmark model outside the timings
-    for (auto _ : state) {
-        const auto detected = DetectedFace::detect(frame, faces);
-        if (const auto face = FaceChoice::largestFace(detected)) {
-            auto aligned = alignFace(*face, frame);
-            benchmark::DoNotOptimize(aligned);
-        }
+// One frame through the face step: faces, the largest chosen and aligned.
+void analyseFrame(const Image& frame, DlibFaceAnalyzer& faces) {
+    const auto detected = DetectedFace::detect(frame, faces);
+    if (const auto face = FaceChoice::largestFace(detected)) {
+        auto aligned = alignFace(*face, frame);
+        benchmark::DoNotOptimize(aligned);
     }
 }
 
+void faceStep(benchmark::State& state, SmallFaceSearch search, Image frame) {
+    DlibFaceAnalyzer& faces = analyzer(search);
+    analyseFrame(frame, faces);  // loads the landmark model outside the timings
+    for (auto _ : state) analyseFrame(frame, faces);
+}
+
+using FrameMaker = Image (*)();
+const std::pair<const char*, FrameMaker> costFrames[] = {
+    {"laptop (face 130 px)", laptopFrame}, {"far (face 41 px)", farFrame}, {"no face", emptyFrame}};
+
+double milliseconds(const Image& frame, DlibFaceAnalyzer& faces) {
+    const auto began = std::chrono::steady_clock::now();
+    analyseFrame(frame, faces);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The face step with and without the search on each frame, taken in turn
+// (which goes first alternates): the medians and the fastest runs of each.
+void printCostAgainstToday() {
+    constexpr int rounds = 41;
+    std::printf("Cost of a frame on one thread against today's (%d runs of each, taken in turn)\n", rounds);
+    for (const auto& [name, make] : costFrames) {
+        const Image frame = make();
+        analyseFrame(frame, analyzer(SmallFaceSearch::off));
+        analyseFrame(frame, analyzer(SmallFaceSearch::on));
+        std::vector<double> today, search;
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2 == 0) today.push_back(milliseconds(frame, analyzer(SmallFaceSearch::off)));
+            search.push_back(milliseconds(frame, analyzer(SmallFaceSearch::on)));
+            if (round % 2 == 1) today.push_back(milliseconds(frame, analyzer(SmallFaceSearch::off)));
+        }
+        const double fastestToday = *std::min_element(today.begin(), today.end());
+        const double fastestSearch = *std::min_element(search.begin(), search.end());
+        std::printf("  %-22s today %6.2f ms, small-face search %6.2f ms: %.2fx (median); fastest %.2f / %.2f ms: %.2fx\n",
+                    name, median(today), median(search), median(search) / median(today), fastestToday,
+                    fastestSearch, fastestSearch / fastestToday);
+    }
+    std::fflush(stdout);
+}
+
 void registerCosts() {
-    const std::pair<const char*, Image (*)()> frames[] = {
-        {"laptop (face 130 px)", laptopFrame}, {"far (face 41 px)", farFrame}, {"no face", emptyFrame}};
-    for (const auto& [name, make] : frames)
+    for (const auto& [name, make] : costFrames)
         for (SmallFaceSearch search : {SmallFaceSearch::off, SmallFaceSearch::on})
             benchmark::RegisterBenchmark((std::string("face step/") + name + "/" + label(search)).c_str(), faceStep,
                                          search, make())
@@ -196,6 +241,7 @@ void registerCosts() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orvanta::printReach();
+    orvanta::printCostAgainstToday();
     orvanta::registerCosts();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include "platform/linux/vision/capture_quality.h"
 #include "platform/linux/vision/face_landmark_layout.h"
 #include "platform/linux/vision/head_pose.h"
+#include "platform/linux/vision/opencv_rectangle_detector.h"
 
 namespace orvanta {
 
@@ -25,21 +26,38 @@ namespace {
 // Images with a shorter long edge are doubled before detection.
 constexpr int minimumDetectionEdge = 320;
 
-// Enlargement for the second look at an image in which no face was found at
-// its own size: faces of 40 to 60 pixels grow to 64 to 96, the detector's
-// window size, and 60 is the smallest width the first look finds reliably.
-constexpr double smallFaceScale = 1.6;
+// The second look at an image in which no face was found at its own size
+// searches for faces of 40 to 60 pixels, 60 being the smallest width the first
+// look finds reliably. It keeps the detector's window of 10 × 10 HOG cells but
+// makes the cells 5 pixels instead of 8, so that the window spans 50 pixels of
+// the image itself: the same reach as enlarging the image 1.6 times, with 2.5
+// times fewer pixels to work through. Scores in the smaller window run lower
+// (the pixel gradients span more of the face than the detector was made for),
+// so a face counts from a threshold this much below the detector's own. On
+// dlib's and kphotoalbum's photos that finds the faces the enlarged image
+// found, and no others.
+constexpr unsigned long smallFaceCellSize = 5;
+constexpr double smallFaceThresholdAdjustment = -0.2;
+// Landmarks of a face narrower than the first look finds reliably are fitted
+// on the image enlarged this much, so that the face spans 64 pixels or more.
+constexpr double smallFaceFitScale = 1.6;
 
 using ShapePredictor = dlib::shape_predictor;
 using FaceDetector = dlib::frontal_face_detector;
 
 // The detector for the second look: only the frontal filter of the five (a
-// user looks at the screen) and only the enlarged image's own size, one level
-// instead of a pyramid, so that the look costs about a third of the first.
+// user looks at the screen), one level instead of a pyramid, and its window
+// shrunk with the cells so that it keeps the filter's 10 × 10 cells.
 FaceDetector smallFaceDetector(const FaceDetector& full) {
+    const auto& scanner = full.get_scanner();
     dlib::scan_fhog_pyramid<dlib::pyramid_down<6>> oneLevel;
-    oneLevel.copy_configuration(full.get_scanner());
+    oneLevel.copy_configuration(scanner);
     oneLevel.set_max_pyramid_levels(1);
+    oneLevel.set_cell_size(smallFaceCellSize);
+    oneLevel.set_detection_window_size(scanner.get_detection_window_width() * smallFaceCellSize / scanner.get_cell_size(),
+                                       scanner.get_detection_window_height() * smallFaceCellSize / scanner.get_cell_size());
+    if (oneLevel.get_num_dimensions() != scanner.get_num_dimensions())
+        throw FaceAnalysisError("the small-face detector does not match the face detector's filter");
     return FaceDetector(oneLevel, full.get_overlap_tester(), full.get_w(0));
 }
 
@@ -143,6 +161,45 @@ bool isUsableBox(const PixelRect& box) {
            box.width > 0 && box.height > 0;
 }
 
+// Objects for one caller at a time: made on demand, kept for the next caller.
+template <class T>
+class Pool {
+public:
+    class Lease {
+    public:
+        explicit Lease(Pool& pool) : pool_(pool), item_(pool.take()) {}
+        ~Lease() { pool_.give(std::move(item_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        T* operator->() { return item_.get(); }
+        T& operator*() { return *item_; }
+
+    private:
+        Pool& pool_;
+        std::unique_ptr<T> item_;
+    };
+
+private:
+    std::unique_ptr<T> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<T> item = std::move(idle_.back());
+                idle_.pop_back();
+                return item;
+            }
+        }
+        return std::make_unique<T>();
+    }
+    void give(std::unique_ptr<T> item) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(item));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<T>> idle_;
+};
+
 }  // namespace
 
 struct DlibFaceAnalyzer::Impl {
@@ -154,50 +211,31 @@ struct DlibFaceAnalyzer::Impl {
         FaceDetector smallFaces = smallFaceDetector(full);
     };
 
-    // Detectors for the caller alone, from the pool.
-    class Lease {
-    public:
-        explicit Lease(Impl& owner) : owner_(owner) {
-            {
-                std::lock_guard lock(owner_.poolMutex);
-                if (!owner_.idleDetectors.empty()) {
-                    detectors_ = std::move(owner_.idleDetectors.back());
-                    owner_.idleDetectors.pop_back();
-                }
-            }
-            if (!detectors_) detectors_ = std::make_unique<Detectors>();
-        }
-        ~Lease() {
-            std::lock_guard lock(owner_.poolMutex);
-            owner_.idleDetectors.push_back(std::move(detectors_));
-        }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        Detectors* operator->() { return detectors_.get(); }
-
-    private:
-        Impl& owner_;
-        std::unique_ptr<Detectors> detectors_;
-    };
-
-    // The faces in `detection`, and the detection image they were found in:
-    // `detection` itself, or, when it shows none and is not enlarged already,
-    // its enlargement for small faces.
+    // The faces in `detection`, and the image to fit their landmarks on, in
+    // whose pixels their rectangles are: `detection` itself, or, when it shows
+    // none and is not enlarged already, its enlargement for small faces.
     std::pair<std::vector<dlib::rect_detection>, DetectionImage> findFaces(DetectionImage detection) {
         std::vector<dlib::rect_detection> found;
-        Lease detectors(*this);
+        Pool<Detectors>::Lease detectors(detectorPool);
         detectors->full(dlib::cv_image<unsigned char>(detection.gray), found);
         if (!found.empty() || detection.scale != 1 || smallFaceSearch == SmallFaceSearch::off)
             return {std::move(found), std::move(detection)};
-        DetectionImage enlarged = detection.enlarged(smallFaceScale);
-        detectors->smallFaces(dlib::cv_image<unsigned char>(enlarged.gray), found);
+        const dlib::cv_image<unsigned char> pixels(detection.gray);
+        detectors->smallFaces(pixels, found, smallFaceThresholdAdjustment);
+        if (found.empty()) return {std::move(found), std::move(detection)};
+        DetectionImage enlarged = detection.enlarged(smallFaceFitScale);
+        for (dlib::rect_detection& face : found) {
+            // Confidence above the second look's threshold, as the first look's is above its own.
+            face.detection_confidence -= smallFaceThresholdAdjustment;
+            face.rect = dlibRectangle(continuousBox(face.rect, detection.scale), enlarged.scale);
+        }
         return {std::move(found), std::move(enlarged)};
     }
 
     std::string shapePredictorPath;
     SmallFaceSearch smallFaceSearch;
-    std::mutex poolMutex;
-    std::vector<std::unique_ptr<Detectors>> idleDetectors;
+    Pool<Detectors> detectorPool;
+    Pool<RectangleDetectionScratch> rectangleScratchPool;
 };
 
 DlibFaceAnalyzer::DlibFaceAnalyzer(std::string shapePredictorPath, SmallFaceSearch smallFaceSearch)
@@ -254,7 +292,7 @@ FaceDetails DlibFaceAnalyzer::analyzeFaces(const Image& image, const std::vector
             continue;
         }
         if (!detection) detection.emplace(image);
-        if (detection->missesFacesOf(box) && !enlarged) enlarged.emplace(detection->enlarged(smallFaceScale));
+        if (detection->missesFacesOf(box) && !enlarged) enlarged.emplace(detection->enlarged(smallFaceFitScale));
         const DetectionImage& pixels = detection->missesFacesOf(box) ? *enlarged : *detection;
         const auto predictor = sharedShapePredictor(impl_->shapePredictorPath);
         const dlib::cv_image<unsigned char> view(pixels.gray);
@@ -264,6 +302,16 @@ FaceDetails DlibFaceAnalyzer::analyzeFaces(const Image& image, const std::vector
         details.landmarks.push_back(std::make_shared<const FaceLandmarks>(landmarksFromIbug68(points, imageSize)));
     }
     return details;
+}
+
+std::vector<DetectedRectangle> DlibFaceAnalyzer::detectRectangles(const Image& image,
+                                                                  const RectangleDetectionRequest& request) {
+    Pool<RectangleDetectionScratch>::Lease scratch(impl_->rectangleScratchPool);
+    try {
+        return detectRectanglesWithOpenCv(image, request, *scratch);
+    } catch (const cv::Exception& e) {
+        throw FaceAnalysisError(std::string("rectangle detection failed: ") + e.what());
+    }
 }
 
 }  // namespace orvanta

@@ -3,10 +3,12 @@
 //
 // Images whose long edge is under 320 pixels are doubled before detection, so
 // faces down to about 40 pixels are found (the detector's window is 80). A
-// larger image in which no face is found at its own size gets a second look,
-// enlarged 1.6 times, for frontal faces of 40 to 60 pixels: a user a metre or
-// more from the camera. Frames that show a larger face cost no more than
-// before; the others pay for the second look.
+// larger image in which no face is found at its own size gets a second look
+// for frontal faces of 40 to 60 pixels (a user a metre or more from the
+// camera): one scan at the image's own size with HOG cells of 5 pixels instead
+// of 8, whose landmarks are then fitted on the image enlarged 1.6 times.
+// Frames that show a larger face cost no more than before; the others pay for
+// the second look, about a fifth of the first.
 //
 // The shape predictor (some 100 MB in memory, about a second to load) is
 // loaded on first use, once per process, and shared; detectors come from a
@@ -43,7 +45,8 @@ public:
 
     std::vector<FaceRectangle> detectFaceRectangles(const Image& image) override;
     FaceDetails analyzeFaces(const Image& image, const std::vector<FaceRectangle>& faces) override;
-    // OpenCV contours (opencv_rectangle_detector.cpp).
+    // OpenCV contours (opencv_rectangle_detector.h), with working buffers kept
+    // for the next call.
     std::vector<DetectedRectangle> detectRectangles(const Image& image, const RectangleDetectionRequest& request) override;
 
 private:

@@ -18,11 +18,10 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/linux/vision/dlib_face_analyzer.h"
 #include "platform/linux/vision/outline_edge_support.h"
-#include "platform/vision/face_analyzer.h"
 
 namespace orvanta {
 
@@ -187,22 +186,24 @@ void traceCandidates(const cv::Mat& map, const OutlineGradients& gradients,
     }
 }
 
-// The outline maps: closed edges and thresholded regions.
-std::vector<cv::Mat> outlineMaps(const cv::Mat& gray) {
-    std::vector<cv::Mat> maps;
+// The outline maps in `scratch.maps`: closed edges and thresholded regions of `scratch.gray`.
+void outlineMaps(RectangleDetectionScratch& scratch) {
+    const cv::Mat& gray = scratch.gray;
+    static_assert(std::tuple_size_v<decltype(scratch.maps)> == cannyThresholds.size() + 2);
     const cv::Mat close3 = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    cv::Mat edges;
-    for (const auto& [low, high] : cannyThresholds) {
-        cv::Canny(gray, edges, low, high, 3, true);
-        cv::dilate(edges, maps.emplace_back(), close3);
+    for (std::size_t i = 0; i < cannyThresholds.size(); ++i) {
+        cv::Canny(gray, scratch.edges, cannyThresholds[i].first, cannyThresholds[i].second, 3, true);
+        cv::dilate(scratch.edges, scratch.maps[i], close3);
     }
     // Brighter and darker than the local mean by more than the offset; the mean
     // as cv::adaptiveThreshold works it out (rounded, edge pixels repeated).
-    cv::Mat mean;
+    cv::Mat& mean = scratch.localMean;
     cv::boxFilter(gray, mean, CV_8U, cv::Size(localBlock, localBlock), cv::Point(-1, -1), true,
                   cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-    cv::Mat& brighter = maps.emplace_back(gray.size(), CV_8U);
-    cv::Mat& darker = maps.emplace_back(gray.size(), CV_8U);
+    cv::Mat& brighter = scratch.maps[cannyThresholds.size()];
+    cv::Mat& darker = scratch.maps[cannyThresholds.size() + 1];
+    brighter.create(gray.size(), CV_8U);
+    darker.create(gray.size(), CV_8U);
     for (int y = 0; y < gray.rows; ++y) {
         const std::uint8_t* g = gray.ptr<std::uint8_t>(y);
         const std::uint8_t* m = mean.ptr<std::uint8_t>(y);
@@ -214,7 +215,6 @@ std::vector<cv::Mat> outlineMaps(const cv::Mat& gray) {
             d[x] = difference <= -localOffset ? 255 : 0;
         }
     }
-    return maps;
 }
 
 double overlapOverUnion(const cv::Rect2d& a, const cv::Rect2d& b) {
@@ -232,19 +232,20 @@ bool comesFirst(const Candidate& a, const Candidate& b) {
 
 }  // namespace
 
-std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, const RectangleDetectionRequest& request) {
+std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, const RectangleDetectionRequest& request,
+                                                          RectangleDetectionScratch& scratch) {
     if (image.isEmpty() || request.maximumObservations <= 0) return {};
     const cv::Size2d imageSize(image.width(), image.height());
     const double minimumSide = request.minimumSize * std::min(imageSize.width, imageSize.height);
 
-    cv::Mat gray;
-    cv::cvtColor(image.mat(), gray, cv::COLOR_BGRA2GRAY);
-    cv::GaussianBlur(gray, gray, cv::Size(5, 5), 0);
-    const OutlineGradients gradients(image.mat());
+    cv::cvtColor(image.mat(), scratch.gray, cv::COLOR_BGRA2GRAY);
+    cv::GaussianBlur(scratch.gray, scratch.gray, cv::Size(5, 5), 0);
+    const OutlineGradients gradients(image.mat(), scratch.smoothColour);
 
     std::vector<Candidate> candidates;
     std::vector<Corners> seen;
-    for (const cv::Mat& map : outlineMaps(gray)) traceCandidates(map, gradients, request, minimumSide, seen, candidates);
+    outlineMaps(scratch);
+    for (const cv::Mat& map : scratch.maps) traceCandidates(map, gradients, request, minimumSide, seen, candidates);
     std::stable_sort(candidates.begin(), candidates.end(), comesFirst);
 
     std::vector<Candidate> kept;
@@ -262,13 +263,9 @@ std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, co
     return result;
 }
 
-std::vector<DetectedRectangle> DlibFaceAnalyzer::detectRectangles(const Image& image,
-                                                                  const RectangleDetectionRequest& request) {
-    try {
-        return detectRectanglesWithOpenCv(image, request);
-    } catch (const cv::Exception& e) {
-        throw FaceAnalysisError(std::string("rectangle detection failed: ") + e.what());
-    }
+std::vector<DetectedRectangle> detectRectanglesWithOpenCv(const Image& image, const RectangleDetectionRequest& request) {
+    RectangleDetectionScratch scratch;
+    return detectRectanglesWithOpenCv(image, request, scratch);
 }
 
 }  // namespace orvanta

@@ -144,7 +144,10 @@ std::array<cv::Point2d, 4> snapToEdges(const OutlineGradients& g, const std::arr
     return snapped;
 }
 
-OutlineGradients::OutlineGradients(const cv::Mat& bgra) { cv::GaussianBlur(bgra, smooth_, cv::Size(5, 5), 0); }
+OutlineGradients::OutlineGradients(const cv::Mat& bgra, cv::Mat& buffer) {
+    cv::GaussianBlur(bgra, buffer, cv::Size(5, 5), 0);
+    smooth_ = buffer;
+}
 
 cv::Vec2f OutlineGradients::at(int x, int y) const {
     // Neighbours mirrored at the border without repeating the edge pixel, as cv::Sobel does.

@@ -5,7 +5,8 @@
 // in front of (a door frame behind a head) loses a long stretch of one side;
 // the outline of a device held up in view keeps all four.
 //
-//   const OutlineGradients gradients(bgra);
+//   cv::Mat buffer;                                // kept between frames
+//   const OutlineGradients gradients(bgra, buffer);
 //   double confidence = outlineSupport(gradients, corners);
 #pragma once
 
@@ -23,7 +24,10 @@ namespace orvanta {
 class OutlineGradients {
 public:
     // `bgra`: 8-bit, four channels (blue, green, red, alpha); alpha is left out.
-    explicit OutlineGradients(const cv::Mat& bgra);
+    // The smoothed image is written into `buffer`, which is reused when it
+    // has the size already; the gradients share it, so it must outlive them
+    // unchanged.
+    OutlineGradients(const cv::Mat& bgra, cv::Mat& buffer);
 
     // Grey levels per pixel; (x, y) inside the image.
     cv::Vec2f at(int x, int y) const;

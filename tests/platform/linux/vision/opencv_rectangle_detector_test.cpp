@@ -121,6 +121,37 @@ TEST(OpenCvRectangleDetectorTest, TracesOfOneOutlineAreMergedAndTheCountIsCapped
     EXPECT_EQ(detectRectanglesWithOpenCv(Image::fromMat(scene), DeviceRectangleDetector::request()).size(), 3u);
 }
 
+TEST(OpenCvRectangleDetectorTest, AScratchKeptBetweenFramesOfOtherSizesGivesWhatFreshBuffersGive) {
+    // Two scenes of different sizes through one scratch, each twice, against
+    // each on buffers of its own: nothing of an earlier frame carries over.
+    cv::Mat phoneScene = room();
+    cv::rectangle(phoneScene, cv::Rect(220, 60, 200, 360), cv::Scalar(30, 30, 30, 255), cv::FILLED);
+    cv::rectangle(phoneScene, cv::Rect(230, 80, 180, 320), cv::Scalar(225, 230, 235, 255), cv::FILLED);
+    pasteFace(phoneScene, {245, 150});
+    cv::Mat cardScene;
+    cv::resize(room(), cardScene, {480, 270});
+    cv::rectangle(cardScene, cv::Rect(60, 40, 120, 180), cv::Scalar(210, 210, 210, 255), cv::FILLED);
+    const Image phone = Image::fromMat(phoneScene), card = Image::fromMat(cardScene);
+    const auto request = DeviceRectangleDetector::request();
+    const auto phoneAlone = detectRectanglesWithOpenCv(phone, request);
+    const auto cardAlone = detectRectanglesWithOpenCv(card, request);
+    ASSERT_FALSE(phoneAlone.empty());
+    ASSERT_FALSE(cardAlone.empty());
+
+    auto expectSame = [](const std::vector<DetectedRectangle>& got, const std::vector<DetectedRectangle>& expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].boundingBox, expected[i].boundingBox) << "rectangle " << i;
+            EXPECT_EQ(got[i].confidence, expected[i].confidence) << "rectangle " << i;
+        }
+    };
+    RectangleDetectionScratch scratch;
+    for (int round = 0; round < 2; ++round) {
+        expectSame(detectRectanglesWithOpenCv(phone, request, scratch), phoneAlone);
+        expectSame(detectRectanglesWithOpenCv(card, request, scratch), cardAlone);
+    }
+}
+
 TEST(OpenCvRectangleDetectorTest, SameImageGivesTheSameOrder) {
     cv::Mat scene = room();
     cv::rectangle(scene, cv::Rect(40, 40, 150, 220), cv::Scalar(210, 210, 210, 255), cv::FILLED);

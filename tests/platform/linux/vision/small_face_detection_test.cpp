@@ -1,12 +1,16 @@
 // Faces far from the camera: dlib's portraits and kphotoalbum's webcam clip
 // shrunk until the face is about 40 pixels wide in a 640 × 360 frame are
 // found, with landmarks that fit them, and frames of a dark room are found at
-// least as often as by the detector at the image's own size alone.
+// least as often as by the detector at the image's own size alone; photos
+// without people give no face.
 #include "platform/linux/vision/dlib_face_analyzer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include <opencv2/imgproc.hpp>
 
 #include "landmarks/landmark_geometry.h"
 #include "recognition/detected_face.h"
@@ -124,6 +128,20 @@ TEST(SmallFaceDetectionTest, FindsFacesInDarkFramesAtLeastAsOftenAsTheFullSizeSe
     }
     EXPECT_GE(found, foundAtFullSize);
     EXPECT_GE(found, 65) << "of " << frames.size() << " dark frames";
+}
+
+TEST(SmallFaceDetectionTest, FindsNoFaceInPhotosWithoutPeopleAtTheAnalysisSize) {
+    // The search counts faces from a lower detector score than the first look;
+    // photos of animals, landscapes and a sunset still give none.
+    DlibFaceAnalyzer analyzer;
+    for (const char* name : {"blackie.jpg", "donna.jpg", "donna_2.jpg", "grand_canyon_3.jpg", "skagen.jpg",
+                             "skagen_2.jpg", "snow.jpg", "spiff.jpg", "spiff_2.jpg", "sunset.jpg"}) {
+        const Image photo = loadPhoto(kphotoalbumDemo / name);
+        const double scale = 640.0 / std::max(photo.width(), photo.height());
+        cv::Mat analysed;
+        cv::resize(photo.mat(), analysed, {}, scale, scale, cv::INTER_AREA);
+        EXPECT_TRUE(analyzer.detectFaceRectangles(Image::fromMat(analysed)).empty()) << name;
+    }
 }
 
 TEST(SmallFaceDetectionTest, WithoutTheSearchAFortyPixelFaceIsLost) {
