@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fakes/fake_accessibility_trust.h"
 #include "support/fakes/fake_keyboard_event_poster.h"
 #include "support/scoped_platform_services.h"
 #include "support/test_environment.h"
@@ -85,7 +86,7 @@ protected:
     // Types `password` and answers the error kind it failed with, if any.
     std::optional<Kind> type(const std::string& password) {
         try {
-            KeystrokeInjector::typePassword(bytes(password), stillValid.test());
+            KeystrokeInjector::typePassword(bytes(password), {accessibility, keyboardInUse}, stillValid.test());
         } catch (const KeystrokeError& error) {
             return error.kind();
         }
@@ -93,6 +94,7 @@ protected:
     }
 
     ScriptedStillValid stillValid;
+    KeyboardEventPoster* keyboardInUse = &keyboard;  // what the typing is given
 };
 
 TEST_F(KeystrokeInjectorTest, ClearsTheFieldTypesThePasswordAndPressesReturnWithEveryPause) {
@@ -117,9 +119,8 @@ TEST_F(KeystrokeInjectorTest, ReturnIsPressedOnlyWhenTheKeyboardKnowsItsLockStat
     for (const Case& c : cases) {
         FakeKeyboardEventPoster fresh;
         fresh.setLockStateKnown(c.lockStateKnown);
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
-        EXPECT_EQ(KeystrokeInjector::typePassword(bytes("pw"), asked.test()), c.end) << c.name;
+        EXPECT_EQ(KeystrokeInjector::typePassword(bytes("pw"), {accessibility, &fresh}, asked.test()), c.end) << c.name;
         EXPECT_EQ(fresh.log(), c.log) << c.name;
         EXPECT_EQ(asked.calls, 3u) << c.name;  // the check after the text still comes first
     }
@@ -128,7 +129,7 @@ TEST_F(KeystrokeInjectorTest, ReturnIsPressedOnlyWhenTheKeyboardKnowsItsLockStat
 TEST_F(KeystrokeInjectorTest, TheStillValidTestIsAskedAfterClearingBeforeEachChunkAndAfterTheText) {
     // A test that records how many events were posted when it was asked.
     std::vector<std::size_t> postedWhenAsked;
-    KeystrokeInjector::typePassword(bytes(std::string(45, 'a')), [&] {
+    KeystrokeInjector::typePassword(bytes(std::string(45, 'a')), {accessibility, &keyboard}, [&] {
         postedWhenAsked.push_back(keyboard.posted().size());
         return true;
     });
@@ -164,9 +165,8 @@ TEST_F(KeystrokeInjectorTest, TextGoesOutInChunksOfAtMostTwentyUnitsWithoutSplit
     };
     for (const ChunkCase& c : cases) {
         FakeKeyboardEventPoster fresh;
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
-        KeystrokeInjector::typePassword(bytes(c.password), asked.test());
+        KeystrokeInjector::typePassword(bytes(c.password), {accessibility, &fresh}, asked.test());
 
         EXPECT_EQ(fresh.chunkSizes(), c.chunks) << c.name;
         EXPECT_EQ(asked.calls, c.chunks.size() + 2) << c.name;
@@ -218,10 +218,9 @@ TEST_F(KeystrokeInjectorTest, AbortingAtEachCheckKeepsWhatWasTypedAndNeverPresse
     };
     for (const AbortCase& c : cases) {
         FakeKeyboardEventPoster fresh;
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked{c.answers};
         try {
-            KeystrokeInjector::typePassword(bytes("pw"), asked.test());
+            KeystrokeInjector::typePassword(bytes("pw"), {accessibility, &fresh}, asked.test());
             ADD_FAILURE() << c.name << ": typing was not aborted";
         } catch (const KeystrokeError& error) {
             EXPECT_EQ(error.kind(), Kind::aborted) << c.name;
@@ -229,6 +228,21 @@ TEST_F(KeystrokeInjectorTest, AbortingAtEachCheckKeepsWhatWasTypedAndNeverPresse
         EXPECT_EQ(fresh.log(), c.posted) << c.name;
         EXPECT_EQ(fresh.sourcesClosed(), 1u) << c.name;
     }
+}
+
+TEST_F(KeystrokeInjectorTest, TypesWithThePermissionAndKeyboardItIsGivenNotTheInstalledOnes) {
+    // The installed set holds an ungranted permission and another keyboard;
+    // neither is asked nor typed on.
+    testing::FakeAccessibilityTrust installedTrust;
+    FakeKeyboardEventPoster installedKeyboard;
+    testing::ScopedPlatformServices inner(services().setAccessibility(installedTrust).setKeyboard(&installedKeyboard));
+    FakeKeyboardEventPoster given;
+    ScriptedStillValid asked;
+    EXPECT_EQ(KeystrokeInjector::typePassword(bytes("pw"), {accessibility, &given}, asked.test()),
+              KeystrokeInjector::TypingEnd::submitted);
+    EXPECT_EQ(given.log(), join({clearing(), chunk(u"pw"), pressReturn()}));
+    EXPECT_TRUE(installedKeyboard.log().empty());
+    EXPECT_EQ(installedKeyboard.sourcesOpened(), 0u);
 }
 
 TEST_F(KeystrokeInjectorTest, WithoutKeyboardPermissionNothingIsPostedAndNothingIsAsked) {
@@ -254,7 +268,7 @@ TEST_F(KeystrokeInjectorTest, AKeyboardThatCannotBeOpenedFailsBeforeAnyEvent) {
 }
 
 TEST_F(KeystrokeInjectorTest, WithoutAKeyboardBackendTypingFailsAsAnEventThatCannotBeMade) {
-    testing::ScopedPlatformServices inner(services().setKeyboard(nullptr));
+    keyboardInUse = nullptr;
     EXPECT_EQ(type("pw"), Kind::eventCreationFailed);
     EXPECT_EQ(stillValid.calls, 0u);
 }
@@ -294,10 +308,9 @@ TEST_F(KeystrokeInjectorTest, AnEventThatCannotBeMadeStopsTypingAndLeavesWhatWas
     for (const CreationFailure& c : cases) {
         FakeKeyboardEventPoster fresh;
         fresh.failCreationAt(c.failingEvent);
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
         try {
-            KeystrokeInjector::typePassword(bytes(std::string(21, 'a')), asked.test());
+            KeystrokeInjector::typePassword(bytes(std::string(21, 'a')), {accessibility, &fresh}, asked.test());
             ADD_FAILURE() << "event " << c.failingEvent << ": typing did not fail";
         } catch (const KeystrokeError& error) {
             EXPECT_EQ(error.kind(), Kind::eventCreationFailed) << "event " << c.failingEvent;
@@ -308,7 +321,7 @@ TEST_F(KeystrokeInjectorTest, AnEventThatCannotBeMadeStopsTypingAndLeavesWhatWas
 
 TEST_F(KeystrokeInjectorTest, TypeTextWithAnEmptyTextPostsNothingAndAsksNothing) {
     std::unique_ptr<KeyboardEventSource> source = keyboard.createSource();
-    KeystrokeInjector::typeText(u"", *source, stillValid.test());
+    KeystrokeInjector::typeText(u"", *source, keyboard, stillValid.test());
     EXPECT_TRUE(keyboard.log().empty());
     EXPECT_EQ(stillValid.calls, 0u);
 }

@@ -11,7 +11,6 @@
 #include "unlock/injection_skipped.h"
 #include "unlock/keystroke_error.h"
 #include "unlock/password_typing.h"
-#include "support/scoped_platform_services.h"
 
 namespace orvanta::testing {
 namespace {
@@ -164,13 +163,14 @@ TEST_F(PasswordInjectionTest, APasswordThatCannotBeOpenedIsReportedWithItsDescri
 TEST_F(PasswordInjectionTest, TheStillValidTestFollowsTheGenerationTheSessionAndTheScreen) {
     auto coordinator = ready();
     const LockedValue<std::int64_t>& live = coordinator->liveGeneration();
-    EXPECT_TRUE(UnlockCoordinator::injectionStillValid(live, 0));
-    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, 1));
+    const auto monitor = LockMonitor::create(sessionEvents);
+    EXPECT_TRUE(UnlockCoordinator::injectionStillValid(live, *monitor, 0));
+    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, *monitor, 1));
     sessionEvents.setScreenLocked(false);
-    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, 0));
+    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, *monitor, 0));
     sessionEvents.setScreenLocked(true);
     SecureCredentialManager::setSessionKey(std::nullopt);
-    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, 0));
+    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, *monitor, 0));
 }
 
 // The buffer handed to the typing is all zeros afterwards, whichever way the typing ended.
@@ -191,14 +191,13 @@ TEST_F(PasswordInjectionTest, TheTypedBufferIsWipedOnEveryPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeKeyboardEventPoster poster;
-        ScopedPlatformServices scope(services().setKeyboard(&poster));
         SecureBytes password{'s', 'e', 'c', 'r', 'e', 't'};
         std::size_t asked = 0;
         const auto stillValid = [&] { return asked < c.answers.size() && c.answers[asked++]; };
         bool skipped = false;
         std::optional<KeystrokeError::Kind> error;
         try {
-            typePasswordWiping(password, stillValid);
+            typePasswordWiping(password, {accessibility, &poster}, stillValid);
         } catch (InjectionSkipped) {
             skipped = true;
         } catch (const KeystrokeError& e) {

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "support/fakes/fake_keyboard_event_poster.h"
-#include "support/scoped_platform_services.h"
 #include "support/test_environment.h"
 #include "unlock/keystroke_injector.h"
 
@@ -168,19 +167,19 @@ TEST(SwitchingKeyboardTypingTest, GrantingTheDeviceWhileRunningMakesTheNextPassw
     env.accessibility.setTrusted(true);
     StandInBackends state;  // nothing usable when Orvanta starts
     SwitchingKeyboardEventPoster keyboard(std::make_unique<StandInKeyboardBackends>(state));
-    testing::ScopedPlatformServices installed(env.services().setKeyboard(&keyboard));
+    const KeystrokeInjector::TypingSeams seams{env.accessibility, &keyboard};
     const std::vector<std::uint8_t> password{'p', 'w'};
     const auto stillValid = [] { return true; };
 
     try {
-        (void)KeystrokeInjector::typePassword(password, stillValid);
+        (void)KeystrokeInjector::typePassword(password, seams, stillValid);
         ADD_FAILURE() << "typed without a keyboard backend";
     } catch (const KeystrokeError& error) {
         EXPECT_EQ(error.kind(), KeystrokeError::Kind::eventCreationFailed);
     }
 
     state.uinputUsable = true;
-    EXPECT_EQ(KeystrokeInjector::typePassword(password, stillValid), KeystrokeInjector::TypingEnd::submitted);
+    EXPECT_EQ(KeystrokeInjector::typePassword(password, seams, stillValid), KeystrokeInjector::TypingEnd::submitted);
     ASSERT_NE(state.lastUinput, nullptr);
     EXPECT_EQ(state.lastUinput->keys.textPosted(), u"pw");
 }

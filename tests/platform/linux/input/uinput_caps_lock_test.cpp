@@ -18,7 +18,6 @@
 #include "platform/linux/input/uinput_event_source.h"
 #include "platform/linux/input/uinput_keyboard_event_poster.h"
 #include "platform/linux/input/xkb_keymap.h"
-#include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
 #include "unlock/keystroke_injector.h"
@@ -154,9 +153,9 @@ TEST_F(UinputCapsLockTypingTest, ThePasswordComesOutAsWrittenWithCapsLockOnOrOff
     };
     for (const CapsCase& c : cases) {
         RecordedUinputKeyboard keyboard(c.layout, c.caps);
-        testing::ScopedPlatformServices installed(env.services().setKeyboard(&keyboard));
         const std::vector<std::uint8_t> bytes(c.password.begin(), c.password.end());
-        const KeystrokeInjector::TypingEnd end = KeystrokeInjector::typePassword(bytes, [] { return true; });
+        const KeystrokeInjector::TypingEnd end =
+            KeystrokeInjector::typePassword(bytes, {env.accessibility, &keyboard}, [] { return true; });
 
         EXPECT_EQ(end, c.returnPressed ? KeystrokeInjector::TypingEnd::submitted
                                        : KeystrokeInjector::TypingEnd::awaitingReturn)

@@ -17,7 +17,6 @@
 
 #include "platform/linux/input/linux_accessibility_trust.h"
 #include "platform/linux/input/xtest_keyboard_event_poster.h"
-#include "support/scoped_platform_services.h"
 #include "unlock/keystroke_injector.h"
 #include "x11_text_field.h"
 
@@ -69,9 +68,8 @@ protected:
         trustConfig.sessionType = "x11";
         LinuxAccessibilityTrust trust(trustConfig);
         XTestKeyboardEventPoster xtest(XTestKeyboardConfig{display, "x11"});
-        testing::ScopedPlatformServices scope(services().setAccessibility(trust).setKeyboard(&xtest));
         try {
-            KeystrokeInjector::typePassword(bytesOf(password), stillValid);
+            KeystrokeInjector::typePassword(bytesOf(password), {trust, &xtest}, stillValid);
         } catch (const KeystrokeError& error) {
             return error.kind();
         }
