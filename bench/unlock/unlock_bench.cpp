@@ -444,7 +444,8 @@ int run(int argc, char** argv) {
     {
         LinuxCaptureSystem capture(ReplaySource{testing::webcamClip(), ReplayPacing::clipTime});
         const auto creating = Clock::now();
-        auto coordinator = UnlockCoordinator::create(env.sessionEvents, capture, modelRuntime, env.accessibility);
+        auto coordinator = UnlockCoordinator::create(env.sessionEvents, capture, modelRuntime, env.accessibility,
+                                                     &keyboard, faceAnalyzer);
         std::printf("coordinator created in %.0f ms\n", msBetween(creating, Clock::now()));
         if (!coordinator->pipeline().get()) {
             std::printf("no pipeline: %s\n", coordinator->pipelineError().get().value_or("").c_str());

@@ -6,7 +6,8 @@
 //   AppServices services(presenceUi);
 //   services.install();                        // the process-wide platform services
 //   auto coordinator = UnlockCoordinator::create(services.sessionEvents(), services.capture(),
-//                                                services.modelRuntime(), services.accessibility());
+//                                                services.modelRuntime(), services.accessibility(),
+//                                                services.keyboard(), services.faceAnalyzer());
 //
 // The keyboard backend is a switch made here that chooses again at every
 // typing (uinput, else XTEST on X11, else none), so a keyboard permission
@@ -69,6 +70,7 @@ public:
     Haptics& haptics() { return haptics_; }
     // The keyboard backend switch (its sources are nullptr while no backend is usable).
     KeyboardEventPoster* keyboard() { return keyboard_.get(); }
+    FaceAnalyzer& faceAnalyzer() { return faceAnalyzer_; }
 
     // Makes the update framework: the feed checker, with the feed address and
     // version of this build and message boxes for what it shows.

@@ -54,10 +54,11 @@ namespace {
 
 using namespace orvanta;
 
-// What the update policy reads of the unlock flow.
-UnlockFlowProbe unlockFlowProbe() {
+// What the update policy reads of the unlock flow: the lock state from the
+// session the coordinator's lock monitor is given.
+UnlockFlowProbe unlockFlowProbe(SessionEvents& sessionEvents) {
     return {
-        .sessionScreenIsLocked = [] { return LockMonitor::sessionScreenIsLocked(); },
+        .sessionScreenIsLocked = [&sessionEvents] { return askSessionScreenIsLocked(sessionEvents); },
         .coordinatorIsScanning =
             [] {
                 auto coordinator = UnlockCoordinator::current();
@@ -118,7 +119,7 @@ int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* insta
     installBackgroundRunner(&background);
 
     QtAppActivation activation;
-    AppUpdater updater(services.updateFrameworkFactory(), unlockFlowProbe(), activation);
+    AppUpdater updater(services.updateFrameworkFactory(), unlockFlowProbe(services.sessionEvents()), activation);
     QtModalAlert alert;
     XdgEmailComposer mail;
     FileManagerReveal files;
@@ -127,7 +128,7 @@ int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* insta
     QtLocaleCalendar calendar;
     const auto icon = services.core().paths().resource("MenuBarIcon.png");
     OrvantaApp app({services.sessionEvents(), services.capture(), services.modelRuntime(), services.accessibility(),
-                    services.haptics(), alert, mail, files, settings, host, calendar},
+                    services.keyboard(), services.faceAnalyzer(), services.haptics(), alert, mail, files, settings, host, calendar},
                    activation, updater, icon ? QImage(QString::fromStdString(icon->string())) : QImage(),
                    [] { QApplication::quit(); });
 

@@ -31,7 +31,7 @@ OrvantaApp::OrvantaApp(AppSeams seams, AppActivation& activation, AppUpdater& up
       quit_(std::move(quit)),
       coordinator_([this] {
           return UnlockCoordinator::create(seams_.sessionEvents, seams_.capture, seams_.modelRuntime,
-                                           seams_.accessibility);
+                                           seams_.accessibility, seams_.keyboard, seams_.faceAnalyzer);
       }),
       session_([this] { return SessionController::create(seams_.accessibility); }) {
     declareWindows();
@@ -135,8 +135,8 @@ void OrvantaApp::didBecomeActive() {
 }
 
 QWidget* OrvantaApp::menuBarContent() {
-    MenuPanelSeams panelSeams{activation_,     seams_.alert, seams_.mail,    seams_.files,
-                              seams_.settings, seams_.host,  seams_.calendar};
+    MenuPanelSeams panelSeams{activation_,     seams_.alert, seams_.mail,     seams_.files,
+                              seams_.settings, seams_.host,  seams_.calendar, seams_.accessibility};
     MenuPanelModel::Options options;
     options.updater = updater_.shared();
     options.quit = quit_;

@@ -38,10 +38,12 @@
 #include "platform/capture/capture_system.h"
 #include "platform/core/locale_calendar.h"
 #include "platform/input/accessibility_trust.h"
+#include "platform/input/keyboard_event_poster.h"
 #include "platform/model/model_runtime.h"
 #include "platform/session/session_events.h"
 #include "platform/ui/app_activation.h"
 #include "platform/ui/haptics.h"
+#include "platform/vision/face_analyzer.h"
 #include "runtime/clock.h"
 #include "security/session_controller.h"
 #include "unlock/unlock_coordinator.h"
@@ -56,6 +58,8 @@ struct AppSeams {
     CaptureSystem& capture;
     ModelRuntime& modelRuntime;
     AccessibilityTrust& accessibility;
+    KeyboardEventPoster* keyboard;  // nullptr: no keyboard backend on this machine
+    FaceAnalyzer& faceAnalyzer;
     Haptics& haptics;
     // The panel's alert, mail, file manager, settings, host name and time of
     // day; its activation is the application's.

@@ -250,7 +250,7 @@ void MenuPanelModel::openWindow(const std::string& identifier) const {
 void MenuPanelModel::requestAccessibility() {
     // No dialog of the desktop grants the permission: while it is missing, the
     // keyboard-permission window shows how to grant it.
-    if (!platformServices().accessibility().requestTrust()) openWindow(keyboardPermissionWindow);
+    if (!seams_.accessibility.requestTrust()) openWindow(keyboardPermissionWindow);
     session_->startAccessibilityPolling();
 }
 

@@ -30,6 +30,7 @@
 #include "menubar/updater_controller.h"
 #include "platform/core/host_info.h"
 #include "platform/core/locale_calendar.h"
+#include "platform/input/accessibility_trust.h"
 #include "platform/ui/app_activation.h"
 #include "platform/ui/desktop_handoff.h"
 #include "platform/ui/modal_alert.h"
@@ -91,6 +92,9 @@ struct MenuPanelSeams {
     HostInfo& host;
     // The attempt's time of day in the user's locale.
     LocaleCalendar& calendar;
+    // The keyboard permission the panel asks for: the one the session and
+    // the coordinator were given.
+    AccessibilityTrust& accessibility;
 };
 
 class MenuPanelModel : public std::enable_shared_from_this<MenuPanelModel> {

@@ -7,11 +7,12 @@
 // the screen is not locked. Before any coordinator exists (or after it is
 // gone), only the lock counts.
 //
-// The application wires the two questions to the lock monitor's session query
-// and to the current coordinator; tests give their own:
+// The application wires the two questions to the session query on the
+// SessionEvents it hands the coordinator's lock monitor, and to the current
+// coordinator; tests give their own:
 //
 //   UnlockFlowProbe probe{
-//       .sessionScreenIsLocked = [] { return LockMonitor::sessionScreenIsLocked(); },
+//       .sessionScreenIsLocked = [&events] { return askSessionScreenIsLocked(events); },
 //       .coordinatorIsScanning = [] { auto c = UnlockCoordinator::current(); return c && c->isScanning().get(); },
 //   };
 //   if (probe.isBusy()) defer();

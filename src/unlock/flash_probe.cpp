@@ -27,7 +27,8 @@ std::shared_ptr<FlashProbe>& sharedInstance() {
 FlashProbe& FlashProbe::shared() {
     std::shared_ptr<FlashProbe>& instance = sharedInstance();
     if (!instance) {
-        instance = create(platformServices().overlayPanels(), &LockMonitor::sessionScreenIsLocked);
+        instance = create(platformServices().overlayPanels(),
+                          [] { return askSessionScreenIsLocked(platformServices().sessionEvents()); });
     }
     return *instance;
 }

@@ -6,8 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "platform/core/platform_services.h"
-#include "platform/input/accessibility_trust.h"
 #include "unlock/utf8_decoder.h"
 
 namespace orvanta::KeystrokeInjector {
@@ -15,8 +13,6 @@ namespace orvanta::KeystrokeInjector {
 namespace {
 
 [[noreturn]] void fail(KeystrokeError::Kind kind) { throw KeystrokeError(kind); }
-
-KeyboardEventPoster& poster() { return platformServices().keyboard(); }
 
 // The down and up events of one key, both made before either is posted.
 struct KeyPress {
@@ -31,9 +27,15 @@ KeyPress makeKeyPress(KeyboardEventSource& source, KeyboardKey key, KeyFlags dow
     return {std::move(*down), std::move(*up)};
 }
 
-void postThenPause(KeyboardEventSource& source, const KeyEvent& event, std::chrono::microseconds pause) {
-    source.post(event);
-    poster().sleep(pause);
+// Where the keys go and what pauses between them.
+struct Keys {
+    KeyboardEventSource& source;
+    KeyboardEventPoster& keyboard;
+};
+
+void postThenPause(const Keys& keys, const KeyEvent& event, std::chrono::microseconds pause) {
+    keys.source.post(event);
+    keys.keyboard.sleep(pause);
 }
 
 void checkStillValid(const StillValid& stillValid) {
@@ -41,39 +43,39 @@ void checkStillValid(const StillValid& stillValid) {
 }
 
 // End: the caret goes to the end of the field.
-void moveToEndOfField(KeyboardEventSource& source) {
-    const KeyPress end = makeKeyPress(source, KeyboardKey::end, KeyFlags::none, KeyFlags::none);
-    postThenPause(source, end.down, keyPause);
-    postThenPause(source, end.up, keyPause);
+void moveToEndOfField(const Keys& keys) {
+    const KeyPress end = makeKeyPress(keys.source, KeyboardKey::end, KeyFlags::none, KeyFlags::none);
+    postThenPause(keys, end.down, keyPause);
+    postThenPause(keys, end.up, keyPause);
 }
 
 // Shift+Home selects from the caret to the start of the field; BackSpace
 // deletes the selection.
-void deleteBeforeCaret(KeyboardEventSource& source) {
-    const KeyPress shift = makeKeyPress(source, KeyboardKey::shift, KeyFlags::shift, KeyFlags::none);
-    const KeyPress home = makeKeyPress(source, KeyboardKey::home, KeyFlags::shift, KeyFlags::shift);
-    const KeyPress backSpace = makeKeyPress(source, KeyboardKey::backSpace, KeyFlags::none, KeyFlags::none);
-    postThenPause(source, shift.down, keyPause);
-    postThenPause(source, home.down, keyPause);
-    postThenPause(source, home.up, keyPause);
-    postThenPause(source, shift.up, keyPause);
-    postThenPause(source, backSpace.down, keyPause);
-    postThenPause(source, backSpace.up, keyPause);
+void deleteBeforeCaret(const Keys& keys) {
+    const KeyPress shift = makeKeyPress(keys.source, KeyboardKey::shift, KeyFlags::shift, KeyFlags::none);
+    const KeyPress home = makeKeyPress(keys.source, KeyboardKey::home, KeyFlags::shift, KeyFlags::shift);
+    const KeyPress backSpace = makeKeyPress(keys.source, KeyboardKey::backSpace, KeyFlags::none, KeyFlags::none);
+    postThenPause(keys, shift.down, keyPause);
+    postThenPause(keys, home.down, keyPause);
+    postThenPause(keys, home.up, keyPause);
+    postThenPause(keys, shift.up, keyPause);
+    postThenPause(keys, backSpace.down, keyPause);
+    postThenPause(keys, backSpace.up, keyPause);
 }
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
 
-TypingEnd typePassword(std::span<const std::uint8_t> password, const StillValid& stillValid) {
-    if (!platformServices().accessibility().isTrusted()) {
+TypingEnd typePassword(std::span<const std::uint8_t> password, const TypingSeams& seams, const StillValid& stillValid) {
+    if (!seams.permission.isTrusted()) {
         fail(KeystrokeError::Kind::accessibilityNotGranted);
     }
     const std::optional<SecureUtf16> text = decodeUtf8(password);
     if (!text) fail(KeystrokeError::Kind::eventCreationFailed);
 
     // No keyboard backend could be set up: there is nothing to make events with.
-    KeyboardEventPoster* keyboard = platformServices().keyboardIfAvailable();
+    KeyboardEventPoster* keyboard = seams.keyboard;
     if (keyboard == nullptr) fail(KeystrokeError::Kind::eventCreationFailed);
     const std::unique_ptr<KeyboardEventSource> source = keyboard->createSource();
     if (!source) fail(KeystrokeError::Kind::eventCreationFailed);
@@ -81,23 +83,26 @@ TypingEnd typePassword(std::span<const std::uint8_t> password, const StillValid&
     // that it is never left holding half of it.
     if (!source->canType(viewOf(*text))) fail(KeystrokeError::Kind::eventCreationFailed);
 
-    moveToEndOfField(*source);
-    deleteBeforeCaret(*source);
+    const Keys keys{*source, *keyboard};
+    moveToEndOfField(keys);
+    deleteBeforeCaret(keys);
     checkStillValid(stillValid);
 
-    typeText(viewOf(*text), *source, stillValid);
+    typeText(viewOf(*text), *source, *keyboard, stillValid);
     checkStillValid(stillValid);
 
     // Letters may have come out in the wrong case: the user submits.
     if (!source->lockStateKnown()) return TypingEnd::awaitingReturn;
 
     const KeyPress enter = makeKeyPress(*source, KeyboardKey::returnKey, KeyFlags::none, KeyFlags::none);
-    postThenPause(*source, enter.down, keyPause);
+    postThenPause(keys, enter.down, keyPause);
     source->post(enter.up);
     return TypingEnd::submitted;
 }
 
-void typeText(std::u16string_view text, KeyboardEventSource& source, const StillValid& stillValid) {
+void typeText(std::u16string_view text, KeyboardEventSource& source, KeyboardEventPoster& keyboard,
+              const StillValid& stillValid) {
+    const Keys keys{source, keyboard};
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
@@ -111,8 +116,8 @@ void typeText(std::u16string_view text, KeyboardEventSource& source, const Still
         std::optional<KeyEvent> up = source.createTextEvent(chunk, false);
         if (!down || !up) fail(KeystrokeError::Kind::eventCreationFailed);
 
-        postThenPause(source, *down, textPause);
-        postThenPause(source, *up, textPause);
+        postThenPause(keys, *down, textPause);
+        postThenPause(keys, *up, textPause);
         i = end;
     }
 }

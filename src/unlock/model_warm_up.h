@@ -6,7 +6,7 @@
 // a detection and a landmark fit on a blank image and one embedding of a blank
 // 112 × 112 face; what they answer, and whether they fail, does not matter.
 //
-//   warmUpFaceModels(platformServices().faceAnalyzer(), coordinator->pipeline().get());
+//   warmUpFaceModels(faceAnalyzer, coordinator->pipeline().get());   // the coordinator's analyzer
 #pragma once
 
 #include <memory>

@@ -56,7 +56,7 @@ Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> 
         AppLog::log("inject skipped: session locked");
         co_return false;
     }
-    if (!LockMonitor::sessionScreenIsLocked()) {
+    if (!self->lockMonitor_->sessionScreenIsLocked()) {
         self->statusMessage_.set("건너뜀: 화면이 실제로는 잠겨 있지 않습니다.");
         AppLog::log("inject skipped: screen not actually locked");
         co_return false;
@@ -69,10 +69,15 @@ Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> 
     }
 
     // The typing thread reads the generation through the holder; sharing the
-    // coordinator's ownership keeps the holder alive as long as it does.
+    // coordinator's ownership keeps the holder alive as long as it does. It
+    // types with the permission checked above and the coordinator's keyboard.
     const std::shared_ptr<const LockedValue<std::int64_t>> holder(self, &self->liveGeneration_);
-    auto typing = [holder, generation] {
-        return typePasswordTask([holder, generation] { return injectionStillValid(*holder, generation); });
+    const std::shared_ptr<const LockMonitor> monitor = self->lockMonitor_;
+    const KeystrokeInjector::TypingSeams seams{self->accessibility_, self->keyboard_};
+    auto typing = [holder, monitor, seams, generation] {
+        return typePasswordTask(seams, [holder, monitor, generation] {
+            return injectionStillValid(*holder, *monitor, generation);
+        });
     };
     auto typed = runInBackground(std::move(typing));
     std::exception_ptr failure;
@@ -104,10 +109,10 @@ Task<bool> UnlockCoordinator::injectPassword(std::shared_ptr<UnlockCoordinator> 
 }
 
 bool UnlockCoordinator::injectionStillValid(const LockedValue<std::int64_t>& liveGeneration,
-                                            std::int64_t generation) {
+                                            const LockMonitor& monitor, std::int64_t generation) {
     if (liveGeneration.get() != generation) return false;
     if (!SecureCredentialManager::isUnlocked()) return false;
-    return LockMonitor::sessionScreenIsLocked();
+    return monitor.sessionScreenIsLocked();
 }
 
 }  // namespace orvanta

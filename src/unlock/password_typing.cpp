@@ -22,15 +22,17 @@ private:
 
 }  // namespace
 
-KeystrokeInjector::TypingEnd typePasswordTask(const KeystrokeInjector::StillValid& stillValid) {
+KeystrokeInjector::TypingEnd typePasswordTask(const KeystrokeInjector::TypingSeams& seams,
+                                              const KeystrokeInjector::StillValid& stillValid) {
     SecureBytes password = SecureCredentialManager::loadPassword();
-    return typePasswordWiping(password, stillValid);
+    return typePasswordWiping(password, seams, stillValid);
 }
 
-KeystrokeInjector::TypingEnd typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid) {
+KeystrokeInjector::TypingEnd typePasswordWiping(SecureBytes& password, const KeystrokeInjector::TypingSeams& seams,
+                                                const KeystrokeInjector::StillValid& stillValid) {
     const WipeOnExit wipe(password);
     if (!stillValid()) throw InjectionSkipped::invalidatedBeforeTyping;
-    return KeystrokeInjector::typePassword(password, stillValid);
+    return KeystrokeInjector::typePassword(password, seams, stillValid);
 }
 
 }  // namespace orvanta

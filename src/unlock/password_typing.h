@@ -2,7 +2,7 @@
 // thread: load the stored password, check once more that the scan is still
 // wanted, type it, and wipe the buffer whatever happened.
 //
-//   typePasswordTask([holder, generation] { return UnlockCoordinator::injectionStillValid(*holder, generation); });
+//   typePasswordTask({trust, keyboard}, [=] { return UnlockCoordinator::injectionStillValid(*holder, *monitor, generation); });
 //
 // Fails with the credential manager's or keyring's error when the password
 // cannot be loaded, InjectionSkipped (injection_skipped.h) when the scan
@@ -16,10 +16,12 @@
 namespace orvanta {
 
 // Loads the password and types it with typePasswordWiping.
-KeystrokeInjector::TypingEnd typePasswordTask(const KeystrokeInjector::StillValid& stillValid);
+KeystrokeInjector::TypingEnd typePasswordTask(const KeystrokeInjector::TypingSeams& seams,
+                                              const KeystrokeInjector::StillValid& stillValid);
 
 // Types `password` unless `stillValid` already answers no; every byte of
 // `password` is zero when this returns or throws (its size is kept).
-KeystrokeInjector::TypingEnd typePasswordWiping(SecureBytes& password, const KeystrokeInjector::StillValid& stillValid);
+KeystrokeInjector::TypingEnd typePasswordWiping(SecureBytes& password, const KeystrokeInjector::TypingSeams& seams,
+                                                const KeystrokeInjector::StillValid& stillValid);
 
 }  // namespace orvanta

@@ -8,7 +8,6 @@
 #include "runtime/background.h"
 #include "runtime/executor.h"
 #include "unlock/flash_probe.h"
-#include "unlock/lock_monitor.h"
 #include "unlock/scan_loop_state.h"
 
 namespace orvanta {
@@ -42,7 +41,7 @@ Task<ScanOutcome> runScanLoop(std::shared_ptr<ScanLoopHost> host, ScanLoopSetup 
     while (true) {
         if (!(mainExecutor().wallNow() < deadline)) co_return ScanOutcome::noResolution;
         if (isCancelled()) co_return ScanOutcome::noResolution;
-        if (unlock && !LockMonitor::sessionScreenIsLocked()) co_return ScanOutcome::noResolution;
+        if (unlock && !host->sessionScreenIsLocked()) co_return ScanOutcome::noResolution;
 
         std::optional<CameraFrame> frame = host->currentFrame();
         if (!frame || frame->id() == state.lastFrameID()) {

@@ -10,12 +10,12 @@
 // failing the match rule for 2 s, or the deadline, a cancellation, a newer
 // scan generation or (unlock scans) a screen no longer locked.
 //
-// The loop reaches the coordinator only through ScanLoopHost; everything else
-// it uses is process-wide: the enrolled-face store, the scan indicator, the
-// flash probe, the session's lock query and the log.
+// The loop reaches the coordinator, and through it the session's lock query,
+// only through ScanLoopHost; everything else it uses is process-wide: the
+// enrolled-face store, the scan indicator, the flash probe and the log.
 //
 //   ScanLoopSetup setup{pipeline, coordinator->enhancedLiveness().get(),
-//                       frameAnalysisOn(pipeline, platformServices().faceAnalyzer())};
+//                       frameAnalysisOn(pipeline, faceAnalyzer)};   // the coordinator's analyzer
 //   ScanOutcome outcome = co_await runScanLoop(host, setup, deadline, unlock, generation);
 //
 // User-interface thread only, except the frame analysis it starts.

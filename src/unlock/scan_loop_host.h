@@ -1,6 +1,7 @@
 // The scan loop's view of the coordinator that runs it: the scan generation,
 // the camera's newest frame, the match threshold, the places the loop writes
-// its similarity, outcome line and status, and the typing step. The loop and
+// its similarity, outcome line and status, the session's lock state and the
+// typing step. The loop and
 // its per-frame state reach the coordinator only through this.
 //
 //   class ScanHost final : public ScanLoopHost { ... };   // the coordinator's
@@ -33,6 +34,9 @@ public:
     virtual void setLastOutcome(std::optional<std::string> outcome) = 0;
     // The Korean status text of the flow.
     virtual void setStatusMessage(std::string message) = 0;
+    // Whether the session's screen is locked now (an unlock scan ends when it
+    // is not); asked before every look at the camera.
+    virtual bool sessionScreenIsLocked() const = 0;
     // Types the stored password for the scan of `generation`; answers whether
     // it was typed.
     virtual Task<bool> injectPassword(std::int64_t generation) = 0;

@@ -8,7 +8,6 @@
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/printf_text.h"
-#include "platform/core/platform_services.h"
 #include "runtime/executor.h"
 #include "unlock/flash_probe.h"
 #include "unlock/scan_loop.h"
@@ -32,6 +31,7 @@ public:
         coordinator_->lastOutcome_.set(std::move(outcome));
     }
     void setStatusMessage(std::string message) override { coordinator_->statusMessage_.set(std::move(message)); }
+    bool sessionScreenIsLocked() const override { return coordinator_->lockMonitor_->sessionScreenIsLocked(); }
     Task<bool> injectPassword(std::int64_t generation) override {
         return UnlockCoordinator::injectPassword(coordinator_, generation);
     }
@@ -74,7 +74,7 @@ Task<void> UnlockCoordinator::runScan(std::weak_ptr<UnlockCoordinator> weakSelf,
         const auto self = weakSelf.lock();
         if (!self) co_return;
         if (isCancelled() || self->scanGeneration_.get() != generation) co_return;
-        if (unlock && !LockMonitor::sessionScreenIsLocked()) co_return;
+        if (unlock && !self->lockMonitor_->sessionScreenIsLocked()) co_return;
         UnlockHUD::shared().showScanning();
         self->scanLatestSimilarity_ = std::nullopt;
         start = mainExecutor().wallNow();
@@ -103,7 +103,7 @@ Task<void> UnlockCoordinator::runScan(std::weak_ptr<UnlockCoordinator> weakSelf,
     ScanLoopSetup setup;
     setup.pipeline = self->pipeline_.get();
     setup.enhancedLiveness = self->enhancedLiveness_.get();
-    setup.frameAnalysis = frameAnalysisOn(setup.pipeline, platformServices().faceAnalyzer());
+    setup.frameAnalysis = frameAnalysisOn(setup.pipeline, self->faceAnalyzer_);
     auto host = std::make_shared<ScanHost>(self);
     self.reset();  // the host holds the coordinator while the loop runs
     Task<ScanOutcome> loop = runScanLoop(std::move(host), std::move(setup), deadline, unlock, generation);

@@ -27,7 +27,7 @@ void UnlockCoordinator::judgeTypedPassword() {
     ORVANTA_ASSERT_MAIN_THREAD();
     unlockWait_.reset();
     // The unlock event may still be on its way: the session has the last word.
-    if (!LockMonitor::sessionScreenIsLocked()) return;
+    if (!lockMonitor_->sessionScreenIsLocked()) return;
     storedPasswordRejected_.set(true);
     statusMessage_.set(storedPasswordRejectedStatus);
     // The attempt that typed it found the face, but did not open the screen:

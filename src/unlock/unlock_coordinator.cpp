@@ -10,7 +10,6 @@
 #include "core/developer_mode.h"
 #include "core/recognition_model.h"
 #include "platform/core/defaults_store.h"
-#include "platform/core/platform_services.h"
 #include "recognition/sface_embedder.h"
 #include "runtime/executor.h"
 #include "runtime/scoped_blocking_call.h"
@@ -31,9 +30,12 @@ std::string modelIdentifierOf(const std::shared_ptr<const FaceRecognitionPipelin
 }  // namespace
 
 UnlockCoordinator::UnlockCoordinator(SessionEvents& sessionEvents, CaptureSystem& capture, ModelRuntime& modelRuntime,
-                                     AccessibilityTrust& accessibility)
+                                     AccessibilityTrust& accessibility, KeyboardEventPoster* keyboard,
+                                     FaceAnalyzer& faceAnalyzer)
     : modelRuntime_(modelRuntime),
       accessibility_(accessibility),
+      keyboard_(keyboard),
+      faceAnalyzer_(faceAnalyzer),
       lockMonitor_(LockMonitor::create(sessionEvents)),
       camera_(nullptr) {
     lockMonitor_->startObserving();
@@ -46,12 +48,14 @@ UnlockCoordinator::~UnlockCoordinator() {
 
 std::shared_ptr<UnlockCoordinator> UnlockCoordinator::create(SessionEvents& sessionEvents, CaptureSystem& capture,
                                                              ModelRuntime& modelRuntime,
-                                                             AccessibilityTrust& accessibility) {
+                                                             AccessibilityTrust& accessibility,
+                                                             KeyboardEventPoster* keyboard,
+                                                             FaceAnalyzer& faceAnalyzer) {
     ORVANTA_ASSERT_MAIN_THREAD();
     // The lock monitor starts observing and the camera manager is made in the
     // constructor; the members already hold their initial values.
     std::shared_ptr<UnlockCoordinator> self(
-        new UnlockCoordinator(sessionEvents, capture, modelRuntime, accessibility));
+        new UnlockCoordinator(sessionEvents, capture, modelRuntime, accessibility, keyboard, faceAnalyzer));
 
     PipelineBuild build = self->buildPipeline();
     self->pipeline_.setSilently(build.pipeline);
@@ -75,7 +79,7 @@ std::shared_ptr<UnlockCoordinator> UnlockCoordinator::create(SessionEvents& sess
     self->trackLockMonitor();
     setCurrent(self);
 
-    warmUpFaceModels(platformServices().faceAnalyzer(), self->pipeline_.get());
+    warmUpFaceModels(self->faceAnalyzer_, self->pipeline_.get());
     return self;
 }
 

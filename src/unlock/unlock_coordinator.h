@@ -10,7 +10,8 @@
 // generation that keeps stale tasks from acting.
 //
 //   auto coordinator = UnlockCoordinator::create(services.sessionEvents(), services.capture(),
-//                                                services.modelRuntime(), services.accessibility());
+//                                                services.modelRuntime(), services.accessibility(),
+//                                                services.keyboard(), services.faceAnalyzer());
 //   coordinator->setIsEnabled(true);                  // written under "orvanta.isEnabled"
 //   coordinator->startScan(false);                    // the panel's test scan
 //   Subscription s = coordinator->statusMessage().subscribe(redraw);
@@ -22,6 +23,12 @@
 // settings write the store and run their side effect on every assignment,
 // changed or not. User-interface thread only, except injectionStillValid and
 // liveGeneration.
+//
+// The seams come from the composition root at creation and are the only way
+// the flow reaches them: the lock monitor's session answers every "is the
+// screen locked now?", the keyboard permission and backend given here are
+// the ones the typing checks and uses, and the face analyzer given here warms
+// up and analyses every scan's frames.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +39,10 @@
 #include "camera/camera_manager.h"
 #include "platform/capture/capture_system.h"
 #include "platform/input/accessibility_trust.h"
+#include "platform/input/keyboard_event_poster.h"
 #include "platform/model/model_runtime.h"
 #include "platform/session/session_events.h"
+#include "platform/vision/face_analyzer.h"
 #include "recognition/face_recognition_pipeline.h"
 #include "runtime/clock.h"
 #include "runtime/executor.h"
@@ -61,10 +70,12 @@ public:
     // Creates the coordinator in its nine steps (lock monitor observing, camera
     // manager, initial values, pipeline, settings, the "pipeline:" log line,
     // the indicator's window, the lock-monitor tracking, `current`) and starts
-    // warming the face models on a background job. The four seams must outlive
-    // the coordinator.
+    // warming the face models on a background job. `keyboard` is nullptr when
+    // no keyboard backend could be set up on this machine. The seams must
+    // outlive the coordinator.
     static std::shared_ptr<UnlockCoordinator> create(SessionEvents& sessionEvents, CaptureSystem& capture,
-                                                     ModelRuntime& modelRuntime, AccessibilityTrust& accessibility);
+                                                     ModelRuntime& modelRuntime, AccessibilityTrust& accessibility,
+                                                     KeyboardEventPoster* keyboard, FaceAnalyzer& faceAnalyzer);
 
     // The coordinator once its creation has finished; empty before, and after
     // it is gone.
@@ -143,16 +154,17 @@ public:
     void startScan(bool unlock);
 
     // Whether the typing for the scan of `generation` may go on: the generation
-    // is still current, the credential session open and the screen locked. Any
-    // thread.
-    static bool injectionStillValid(const LockedValue<std::int64_t>& liveGeneration, std::int64_t generation);
+    // is still current, the credential session open and the screen locked as
+    // `monitor`'s session says. Any thread.
+    static bool injectionStillValid(const LockedValue<std::int64_t>& liveGeneration, const LockMonitor& monitor,
+                                    std::int64_t generation);
 
 private:
     // Reaches the injection step and the trigger in the tests of the unlock flow.
     friend class UnlockCoordinatorTestAccess;
 
     UnlockCoordinator(SessionEvents& sessionEvents, CaptureSystem& capture, ModelRuntime& modelRuntime,
-                      AccessibilityTrust& accessibility);
+                      AccessibilityTrust& accessibility, KeyboardEventPoster* keyboard, FaceAnalyzer& faceAnalyzer);
 
     // Makes `coordinator` the one current() answers.
     static void setCurrent(const std::shared_ptr<UnlockCoordinator>& coordinator);
@@ -198,6 +210,8 @@ private:
     // The remaining members are the implementation's.
     ModelRuntime& modelRuntime_;
     AccessibilityTrust& accessibility_;
+    KeyboardEventPoster* keyboard_;
+    FaceAnalyzer& faceAnalyzer_;
     std::shared_ptr<LockMonitor> lockMonitor_;
     std::shared_ptr<CameraManager> camera_;
 

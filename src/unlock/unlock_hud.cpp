@@ -32,7 +32,7 @@ UnlockHUD& UnlockHUD::shared() {
     std::shared_ptr<UnlockHUD>& instance = sharedInstance();
     if (!instance) {
         instance = create(platformServices().overlayPanels(), platformServices().powerActivity(),
-                          &LockMonitor::sessionScreenIsLocked);
+                          [] { return askSessionScreenIsLocked(platformServices().sessionEvents()); });
     }
     return *instance;
 }

@@ -66,7 +66,7 @@ Task<void> UnlockCoordinator::lockMonitorChangeTask(std::weak_ptr<UnlockCoordina
 
 void UnlockCoordinator::evaluateTrigger() {
     ORVANTA_ASSERT_MAIN_THREAD();
-    const bool locked = LockMonitor::sessionScreenIsLocked();
+    const bool locked = lockMonitor_->sessionScreenIsLocked();
     const std::optional<LockEventKind> event = lockMonitor_->lastEvent().get();
     AppLog::log("trigger event=" + describeEvent(event) + " locked=" + text(locked) +
                 " sleeping=" + text(lockMonitor_->isSleeping().get()) + " enabled=" + text(isEnabled_.get()) +
@@ -151,7 +151,7 @@ Task<void> UnlockCoordinator::runArmTask(std::weak_ptr<UnlockCoordinator> weakSe
     if (isCancelled()) co_return;
     if (self->scanGeneration_.get() != generation) co_return;
     if (!self->isEnabled_.get()) co_return;
-    if (!LockMonitor::sessionScreenIsLocked()) co_return;
+    if (!self->lockMonitor_->sessionScreenIsLocked()) co_return;
     self->startScan(true);
 }
 

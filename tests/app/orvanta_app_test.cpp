@@ -107,8 +107,8 @@ protected:
 
     // The application's own time of day: the locale's, as main gives it.
     AppSeams seams() {
-        return {env.sessionEvents, capture, modelRuntime, env.accessibility, haptics,
-                panel,             panel,   panel,        panel,             panel,
+        return {env.sessionEvents, capture, modelRuntime, env.accessibility, &env.keyboard, env.faceAnalyzer,
+                haptics,           panel,   panel,        panel,             panel,         panel,
                 calendar};
     }
     std::unique_ptr<OrvantaApp> makeApp() {

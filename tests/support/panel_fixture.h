@@ -51,14 +51,16 @@ protected:
 
     // The coordinator, the session and the store, made as the application makes them.
     void makeCoreObjects() {
-        if (!coordinator) coordinator = UnlockCoordinator::create(env.sessionEvents, capture, modelRuntime, env.accessibility);
+        if (!coordinator) coordinator = UnlockCoordinator::create(env.sessionEvents, capture, modelRuntime,
+                                                                         env.accessibility, &env.keyboard,
+                                                                         env.faceAnalyzer);
         if (!session) session = SessionController::create(env.accessibility, FaceEnrollmentStore::shared());
     }
 
     std::shared_ptr<MenuPanelModel> makeModel() {
         makeCoreObjects();
         if (!updater) updater = UpdaterController::create(FakeUpdateFramework::factory(framework), {}, activation);
-        MenuPanelSeams seams{activation, alert, mail, files, settings, host, calendar};
+        MenuPanelSeams seams{activation, alert, mail, files, settings, host, calendar, env.accessibility};
         model = MenuPanelModel::create(coordinator, session, [this](const std::string& id) { opened.push_back(id); },
                                        seams, {.store = nullptr, .updater = updater, .quit = [this] { ++quits; }});
         return model;

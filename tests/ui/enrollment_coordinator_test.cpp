@@ -24,7 +24,7 @@ protected:
     }
 
     void makeCoordinator() {
-        coordinator = UnlockCoordinator::create(sessionEvents, capture, modelRuntime, accessibility);
+        coordinator = UnlockCoordinator::create(sessionEvents, capture, modelRuntime, accessibility, &keyboard, faceAnalyzer);
         runtime.background.runAll();
         runtime.ui.runUntilIdle();
         view = std::make_unique<EnrollmentView>(std::make_shared<CoordinatorEnrollmentHost>(coordinator), session,

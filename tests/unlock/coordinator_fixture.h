@@ -42,7 +42,7 @@ public:
 
     // Creates the coordinator and lets its warm-up job run.
     std::shared_ptr<UnlockCoordinator> makeCoordinator() {
-        auto coordinator = UnlockCoordinator::create(sessionEvents, capture, modelRuntime, accessibility);
+        auto coordinator = UnlockCoordinator::create(sessionEvents, capture, modelRuntime, accessibility, &keyboard, faceAnalyzer);
         runtime.background.runAll();
         runtime.ui.runUntilIdle();
         return coordinator;

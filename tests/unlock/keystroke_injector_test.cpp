@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/scoped_blocking_call.h"
+#include "support/fakes/fake_accessibility_trust.h"
 #include "support/fakes/fake_keyboard_event_poster.h"
 #include "support/scoped_platform_services.h"
 #include "support/test_environment.h"
@@ -83,8 +84,9 @@ std::vector<Record> join(std::initializer_list<std::vector<Record>> parts) {
 // Types on a thread of its own, as the application types in the background:
 // typing blocks (it opens the keyboard and pauses between keys).
 KeystrokeInjector::TypingEnd typedInBackground(std::span<const std::uint8_t> password,
+                                               const KeystrokeInjector::TypingSeams& seams,
                                                const KeystrokeInjector::StillValid& stillValid) {
-    return std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(password, stillValid); })
+    return std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(password, seams, stillValid); })
         .get();
 }
 
@@ -96,7 +98,7 @@ protected:
     // Types `password` and answers the error kind it failed with, if any.
     std::optional<Kind> type(const std::string& password) {
         try {
-            typedInBackground(bytes(password), stillValid.test());
+            typedInBackground(bytes(password), {accessibility, keyboardInUse}, stillValid.test());
         } catch (const KeystrokeError& error) {
             return error.kind();
         }
@@ -104,6 +106,7 @@ protected:
     }
 
     ScriptedStillValid stillValid;
+    KeyboardEventPoster* keyboardInUse = &keyboard;  // what the typing is given
 };
 
 TEST_F(KeystrokeInjectorTest, ClearsTheFieldTypesThePasswordAndPressesReturnWithEveryPause) {
@@ -128,9 +131,8 @@ TEST_F(KeystrokeInjectorTest, ReturnIsPressedOnlyWhenTheKeyboardKnowsItsLockStat
     for (const Case& c : cases) {
         FakeKeyboardEventPoster fresh;
         fresh.setLockStateKnown(c.lockStateKnown);
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
-        EXPECT_EQ(typedInBackground(bytes("pw"), asked.test()), c.end) << c.name;
+        EXPECT_EQ(typedInBackground(bytes("pw"), {accessibility, &fresh}, asked.test()), c.end) << c.name;
         EXPECT_EQ(fresh.log(), c.log) << c.name;
         EXPECT_EQ(asked.calls, 3u) << c.name;  // the check after the text still comes first
     }
@@ -139,7 +141,7 @@ TEST_F(KeystrokeInjectorTest, ReturnIsPressedOnlyWhenTheKeyboardKnowsItsLockStat
 TEST_F(KeystrokeInjectorTest, TheStillValidTestIsAskedAfterClearingBeforeEachChunkAndAfterTheText) {
     // A test that records how many events were posted when it was asked.
     std::vector<std::size_t> postedWhenAsked;
-    typedInBackground(bytes(std::string(45, 'a')), [&] {
+    typedInBackground(bytes(std::string(45, 'a')), {accessibility, &keyboard}, [&] {
         postedWhenAsked.push_back(keyboard.posted().size());
         return true;
     });
@@ -175,9 +177,8 @@ TEST_F(KeystrokeInjectorTest, TextGoesOutInChunksOfAtMostTwentyUnitsWithoutSplit
     };
     for (const ChunkCase& c : cases) {
         FakeKeyboardEventPoster fresh;
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
-        typedInBackground(bytes(c.password), asked.test());
+        typedInBackground(bytes(c.password), {accessibility, &fresh}, asked.test());
 
         EXPECT_EQ(fresh.chunkSizes(), c.chunks) << c.name;
         EXPECT_EQ(asked.calls, c.chunks.size() + 2) << c.name;
@@ -229,10 +230,9 @@ TEST_F(KeystrokeInjectorTest, AbortingAtEachCheckKeepsWhatWasTypedAndNeverPresse
     };
     for (const AbortCase& c : cases) {
         FakeKeyboardEventPoster fresh;
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked{c.answers};
         try {
-            typedInBackground(bytes("pw"), asked.test());
+            typedInBackground(bytes("pw"), {accessibility, &fresh}, asked.test());
             ADD_FAILURE() << c.name << ": typing was not aborted";
         } catch (const KeystrokeError& error) {
             EXPECT_EQ(error.kind(), Kind::aborted) << c.name;
@@ -240,6 +240,21 @@ TEST_F(KeystrokeInjectorTest, AbortingAtEachCheckKeepsWhatWasTypedAndNeverPresse
         EXPECT_EQ(fresh.log(), c.posted) << c.name;
         EXPECT_EQ(fresh.sourcesClosed(), 1u) << c.name;
     }
+}
+
+TEST_F(KeystrokeInjectorTest, TypesWithThePermissionAndKeyboardItIsGivenNotTheInstalledOnes) {
+    // The installed set holds an ungranted permission and another keyboard;
+    // neither is asked nor typed on.
+    testing::FakeAccessibilityTrust installedTrust;
+    FakeKeyboardEventPoster installedKeyboard;
+    testing::ScopedPlatformServices inner(services().setAccessibility(installedTrust).setKeyboard(&installedKeyboard));
+    FakeKeyboardEventPoster given;
+    ScriptedStillValid asked;
+    EXPECT_EQ(typedInBackground(bytes("pw"), {accessibility, &given}, asked.test()),
+              KeystrokeInjector::TypingEnd::submitted);
+    EXPECT_EQ(given.log(), join({clearing(), chunk(u"pw"), pressReturn()}));
+    EXPECT_TRUE(installedKeyboard.log().empty());
+    EXPECT_EQ(installedKeyboard.sourcesOpened(), 0u);
 }
 
 TEST_F(KeystrokeInjectorTest, WithoutKeyboardPermissionNothingIsPostedAndNothingIsAsked) {
@@ -265,7 +280,7 @@ TEST_F(KeystrokeInjectorTest, AKeyboardThatCannotBeOpenedFailsBeforeAnyEvent) {
 }
 
 TEST_F(KeystrokeInjectorTest, WithoutAKeyboardBackendTypingFailsAsAnEventThatCannotBeMade) {
-    testing::ScopedPlatformServices inner(services().setKeyboard(nullptr));
+    keyboardInUse = nullptr;
     EXPECT_EQ(type("pw"), Kind::eventCreationFailed);
     EXPECT_EQ(stillValid.calls, 0u);
 }
@@ -305,10 +320,9 @@ TEST_F(KeystrokeInjectorTest, AnEventThatCannotBeMadeStopsTypingAndLeavesWhatWas
     for (const CreationFailure& c : cases) {
         FakeKeyboardEventPoster fresh;
         fresh.failCreationAt(c.failingEvent);
-        testing::ScopedPlatformServices inner(services().setKeyboard(&fresh));
         ScriptedStillValid asked;
         try {
-            typedInBackground(bytes(std::string(21, 'a')), asked.test());
+            typedInBackground(bytes(std::string(21, 'a')), {accessibility, &fresh}, asked.test());
             ADD_FAILURE() << "event " << c.failingEvent << ": typing did not fail";
         } catch (const KeystrokeError& error) {
             EXPECT_EQ(error.kind(), Kind::eventCreationFailed) << "event " << c.failingEvent;
@@ -320,7 +334,7 @@ TEST_F(KeystrokeInjectorTest, AnEventThatCannotBeMadeStopsTypingAndLeavesWhatWas
 TEST_F(KeystrokeInjectorTest, TypeTextWithAnEmptyTextPostsNothingAndAsksNothing) {
     ScopedAllowBlocking allow("the test opens a source itself to type into it");
     std::unique_ptr<KeyboardEventSource> source = keyboard.createSource();
-    KeystrokeInjector::typeText(u"", *source, stillValid.test());
+    KeystrokeInjector::typeText(u"", *source, keyboard, stillValid.test());
     EXPECT_TRUE(keyboard.log().empty());
     EXPECT_EQ(stillValid.calls, 0u);
 }

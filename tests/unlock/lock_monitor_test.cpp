@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,7 +246,7 @@ TEST_F(LockMonitorTest, RightAfterCreationOverALockedScreenOnlyTheSessionQueryKn
     auto monitor = startedMonitor();
     env.runtime.ui.runUntilIdle();
     EXPECT_FALSE(monitor->isScreenLocked().get());
-    EXPECT_TRUE(LockMonitor::sessionScreenIsLocked());
+    EXPECT_TRUE(monitor->sessionScreenIsLocked());
     EXPECT_EQ(monitor->eventCount().get(), 0);
 }
 
@@ -270,25 +269,30 @@ TEST_P(LockMonitorQueryTest, AnswersWhatTheSessionSaysAndFalseOnAnyDoubt) {
     const QueryCase& c = GetParam();
     events.setScreenLocked(c.locked);
     events.setQueryThrows(c.throws);
-    EXPECT_EQ(LockMonitor::sessionScreenIsLocked(), c.expected);
+    EXPECT_EQ(LockMonitor::create(events)->sessionScreenIsLocked(), c.expected) << "monitor";
+    EXPECT_EQ(askSessionScreenIsLocked(events), c.expected) << "session";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LockMonitorQueryTest, ::testing::ValuesIn(queryCases),
                          [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
 
-TEST_F(LockMonitorTest, TheSessionQueryWithoutSessionEventsIsAWiringMistake) {
+TEST_F(LockMonitorTest, TheSessionQueryAsksTheMonitorsOwnSessionNotTheInstalledServices) {
+    events.setScreenLocked(true);
+    auto monitor = LockMonitor::create(events);
     ScopedPlatformServices none(PlatformServices{});
-    EXPECT_THROW(LockMonitor::sessionScreenIsLocked(), std::logic_error);
+    EXPECT_TRUE(monitor->sessionScreenIsLocked());
+    EXPECT_EQ(events.queries(), 1u);
 }
 
 TEST_F(LockMonitorTest, TheSessionQueryAsksEachTimeAndWorksFromAnotherThread) {
     events.setScreenLocked(true);
     bool answer = false;
-    std::thread typing([&] { answer = LockMonitor::sessionScreenIsLocked(); });
+    auto monitor = LockMonitor::create(events);
+    std::thread typing([&] { answer = monitor->sessionScreenIsLocked(); });
     typing.join();
     EXPECT_TRUE(answer);
     events.setScreenLocked(false);
-    EXPECT_FALSE(LockMonitor::sessionScreenIsLocked());
+    EXPECT_FALSE(monitor->sessionScreenIsLocked());
     EXPECT_EQ(events.queries(), 2u);
 }
 

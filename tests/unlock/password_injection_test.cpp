@@ -12,7 +12,6 @@
 #include "unlock/injection_skipped.h"
 #include "unlock/keystroke_error.h"
 #include "unlock/password_typing.h"
-#include "support/scoped_platform_services.h"
 
 namespace orvanta::testing {
 namespace {
@@ -165,13 +164,14 @@ TEST_F(PasswordInjectionTest, APasswordThatCannotBeOpenedIsReportedWithItsDescri
 TEST_F(PasswordInjectionTest, TheStillValidTestFollowsTheGenerationTheSessionAndTheScreen) {
     auto coordinator = ready();
     const LockedValue<std::int64_t>& live = coordinator->liveGeneration();
-    EXPECT_TRUE(UnlockCoordinator::injectionStillValid(live, 0));
-    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, 1));
+    const auto monitor = LockMonitor::create(sessionEvents);
+    EXPECT_TRUE(UnlockCoordinator::injectionStillValid(live, *monitor, 0));
+    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, *monitor, 1));
     sessionEvents.setScreenLocked(false);
-    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, 0));
+    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, *monitor, 0));
     sessionEvents.setScreenLocked(true);
     SecureCredentialManager::setSessionKey(std::nullopt);
-    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, 0));
+    EXPECT_FALSE(UnlockCoordinator::injectionStillValid(live, *monitor, 0));
 }
 
 // The buffer handed to the typing is all zeros afterwards, whichever way the typing ended.
@@ -192,7 +192,6 @@ TEST_F(PasswordInjectionTest, TheTypedBufferIsWipedOnEveryPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeKeyboardEventPoster poster;
-        ScopedPlatformServices scope(services().setKeyboard(&poster));
         SecureBytes password{'s', 'e', 'c', 'r', 'e', 't'};
         std::size_t asked = 0;
         const auto stillValid = [&] { return asked < c.answers.size() && c.answers[asked++]; };
@@ -200,7 +199,7 @@ TEST_F(PasswordInjectionTest, TheTypedBufferIsWipedOnEveryPath) {
         std::optional<KeystrokeError::Kind> error;
         try {
             // On a thread of its own, as the application types in the background.
-            std::async(std::launch::async, [&] { typePasswordWiping(password, stillValid); }).get();
+            std::async(std::launch::async, [&] { typePasswordWiping(password, {accessibility, &poster}, stillValid); }).get();
         } catch (InjectionSkipped) {
             skipped = true;
         } catch (const KeystrokeError& e) {

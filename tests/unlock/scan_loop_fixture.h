@@ -27,15 +27,19 @@
 #include "support/scoped_platform_services.h"
 #include "support/test_environment.h"
 #include "unlock/flash_probe.h"
+#include "unlock/lock_monitor.h"
 #include "unlock/scan_loop.h"
 #include "unlock/unlock_hud.h"
 
 namespace orvanta::testing {
 
 // Records everything the loop writes; the generation, the frame, the
-// threshold and the typing step's answer are the test's.
+// threshold and the typing step's answer are the test's; the lock state is
+// the session's, as the coordinator's lock monitor asks it.
 class RecordingScanHost final : public ScanLoopHost {
 public:
+    explicit RecordingScanHost(SessionEvents& session) : session_(session) {}
+
     std::int64_t scanGeneration() const override { return generation; }
     std::optional<CameraFrame> currentFrame() const override { return frame; }
     float effectiveMatchThreshold() const override {
@@ -45,6 +49,7 @@ public:
     void setScanLatestSimilarity(std::optional<float> similarity) override { similarities.push_back(similarity); }
     void setLastOutcome(std::optional<std::string> outcome) override { outcomes.push_back(std::move(outcome)); }
     void setStatusMessage(std::string message) override { statusMessages.push_back(std::move(message)); }
+    bool sessionScreenIsLocked() const override { return askSessionScreenIsLocked(session_); }
     Task<bool> injectPassword(std::int64_t scanGeneration) override {
         injections.push_back(scanGeneration);
         return answerAfter(injectionTime, injectionAnswer);
@@ -68,6 +73,8 @@ private:
         co_await sleepFor(delay);
         co_return answer;
     }
+
+    SessionEvents& session_;
 };
 
 // The analyses the loop gets, in order, and what it asked with.
@@ -128,7 +135,7 @@ protected:
 
     ScanLoopFixture()
         : sharedUi(env.services().setOverlayPanels(panels()).setPowerActivity(power())),
-          host(std::make_shared<RecordingScanHost>()),
+          host(std::make_shared<RecordingScanHost>(env.sessionEvents)),
           script(std::make_shared<ScriptedAnalyses>()),
           pipeline(std::make_shared<FaceRecognitionPipeline>(std::make_shared<StubEmbedder>(), RecognitionModel::sface)) {
         UnlockHUD::shared().showScanning();

@@ -10,6 +10,8 @@
 #include "core/app_settings.h"
 #include "core/developer_mode.h"
 #include "runtime/scoped_blocking_call.h"
+#include "support/fakes/fake_rectangle_face_analyzer.h"
+#include "support/fakes/fake_session_events.h"
 #include "unlock/coordinator_fixture.h"
 #include "unlock/flash_probe.h"
 #include "unlock/unlock_hud.h"
@@ -248,8 +250,35 @@ TEST_F(UnlockCoordinatorTest, EnrollmentForTheCurrentModelAndTheEffectiveThresho
     EXPECT_FLOAT_EQ(coordinator->effectiveMatchThreshold(), 0.7f);
 }
 
+// The seams the coordinator is given are the ones the flow uses, whatever the
+// installed platform services hold.
+TEST_F(UnlockCoordinatorTest, TheFaceModelsAreWarmedWithTheAnalyzerItIsGivenNotTheInstalledOne) {
+    FakeRectangleFaceAnalyzer given;
+    auto coordinator = UnlockCoordinator::create(sessionEvents, capture, modelRuntime, accessibility, &keyboard, given);
+    runtime.background.runAll();
+    EXPECT_EQ(given.detectCalls(), 1);
+    EXPECT_EQ(faceAnalyzer.detectCalls(), 0);
+    EXPECT_EQ(faceAnalyzer.analyzeCalls(), 0);
+}
+
+TEST_F(UnlockCoordinatorTest, TheTriggerAsksTheSessionItWasGivenWhetherTheScreenIsLocked) {
+    FakeSessionEvents given;
+    auto coordinator = UnlockCoordinator::create(given, capture, modelRuntime, accessibility, &keyboard, faceAnalyzer);
+    runtime.background.runAll();
+    runtime.ui.runUntilIdle();
+    sessionEvents.setScreenLocked(false);  // the installed session says otherwise
+    given.setScreenLocked(true);
+    markLog();
+    given.deliver(SessionEvent::screenLocked);
+    runtime.ui.runUntilIdle();
+    runtime.ui.advance(300ms);
+    EXPECT_EQ(logCount("trigger event=Optional(Orvanta.LockEventKind.screenLocked) locked=true"), 1u);
+    EXPECT_GE(given.queries(), 1u);
+    EXPECT_EQ(sessionEvents.queries(), 0u);
+}
+
 TEST_F(UnlockCoordinatorTest, TheFaceModelsAreWarmedOnABackgroundJobAtCreation) {
-    auto coordinator = UnlockCoordinator::create(sessionEvents, capture, modelRuntime, accessibility);
+    auto coordinator = UnlockCoordinator::create(sessionEvents, capture, modelRuntime, accessibility, &keyboard, faceAnalyzer);
     EXPECT_EQ(faceAnalyzer.detectCalls(), 0);
     EXPECT_EQ(faceAnalyzer.analyzeCalls(), 0);
     EXPECT_TRUE(modelRuntime.predictions().empty());

@@ -3,25 +3,42 @@
 // Most objects get their seams at construction (the camera its CaptureSystem,
 // the embedder its ModelRuntime, the session controller its AccessibilityTrust,
 // the keyring backend its PresenceAuthenticator). The few process-wide
-// namespaces cannot, so this set holds exactly the seams they use:
+// namespaces and singletons cannot, so this set holds the seams they use.
 //
-//   seam                 used by
-//   DefaultsStore        AppSettings
-//   AppPaths             AppLog, the face-file location
-//   FileSystem           AppLog, SecureFaceStore, SecureCredentialManager
-//   Console              AppLog
-//   AppInfo              AppLog, UpdaterController::start
-//   DeviceIdentity       DeveloperMode
-//   Crypto               DeveloperMode, SecureCredentialManager, Uuid::random
-//   KeychainStore        Keychain
+// Remain process-wide: leaf objects with one instance per process, made on
+// first use or reached from static functions, which no composition root
+// constructs and which hold no other route to the same seam:
+//
+//   seam                 used by                                       why process-wide
+//   DefaultsStore        AppSettings                                   the settings namespace
+//   AppPaths             AppLog, the face-file location                logging and files before any object
+//   FileSystem           AppLog, SecureFaceStore, SecureCredentialManager  the same
+//   Console              AppLog                                        the same
+//   AppInfo              AppLog, UpdaterController::start, the panel's and
+//                        About's version line                          one build, read-only
+//   DeviceIdentity       DeveloperMode                                 the machine, read-only
+//   Crypto               DeveloperMode, SecureCredentialManager, Uuid::random  stateless primitives
+//   KeychainStore        Keychain                                      the keyring namespace
 //   FaceAnalyzer         DetectedFace::detect, DeviceRectangleDetector::detect
-//   AccessibilityTrust   KeystrokeInjector
-//   KeyboardEventPoster  KeystrokeInjector
-//   LoginItemService     setLoginItemEnabled
-//   SessionEvents        LockMonitor::sessionScreenIsLocked
+//                        without an analyzer, and so the enrollment window's
+//                        frames                                        the enrollment flow is made without one
+//   LoginItemService     setLoginItemEnabled, the panel's login-item switch  the autostart file is per user
+//   SessionEvents        the scan indicator's and the flash's lock query  both singletons below
 //   LockScreenLayer      LockScreenLayer::shared (the scan indicator, the flash)
-//   OverlayPanelFactory  the scan indicator, the flash
-//   PowerActivity        the scan indicator
+//   OverlayPanelFactory  the scan indicator, the flash                 UnlockHUD::shared, FlashProbe::shared
+//   PowerActivity        the scan indicator                            UnlockHUD::shared
+//
+// Passed from the composition root (main builds AppServices; OrvantaApp
+// hands them to UnlockCoordinator::create, SessionController::create and the
+// panel's MenuPanelSeams), never read from this set by the unlock flow or the
+// panel: SessionEvents (the coordinator's lock monitor answers every "is the
+// screen locked now?" of the unlock flow; main's update probe asks the same
+// SessionEvents), AccessibilityTrust (checked before and at the typing, asked
+// for by the panel), KeyboardEventPoster (typed with), FaceAnalyzer (the
+// coordinator's warm-up and every scan's frame analysis), CaptureSystem and
+// ModelRuntime (not in this set at all). AccessibilityTrust and
+// KeyboardEventPoster stay installed here so that a set is complete; nothing
+// in the product reads them from it.
 //
 // main() installs one set with the real Linux backends; tests install theirs
 // (a TestEnvironment in tests/support installs a full set of fakes). Each

@@ -238,7 +238,8 @@ protected:
     // The coordinator over a camera that replays `source`, with the feature on.
     void makeCoordinator(ReplaySource source, std::size_t clipFrames) {
         capture = std::make_unique<LinuxCaptureSystem>(std::move(source));
-        coordinator = UnlockCoordinator::create(env.sessionEvents, *capture, modelRuntime, env.accessibility);
+        coordinator = UnlockCoordinator::create(env.sessionEvents, *capture, modelRuntime, env.accessibility,
+                                                &env.keyboard, faceAnalyzer);
         ASSERT_TRUE(coordinator->pipeline().get()) << coordinator->pipelineError().get().value_or("");
         coordinator->setIsEnabled(true);
         clock = std::make_unique<ReplayClock>(env.runtime.ui, pool, coordinator->camera(), clipFrames);

@@ -7,7 +7,7 @@
 //
 //   paths.resources["models/SFace.onnx"] = standinRecognitionModel();
 //   LinuxCaptureSystem camera(ReplaySource{webcamClip()});
-//   auto coordinator = UnlockCoordinator::create(events, camera, runtime, trust);
+//   auto coordinator = UnlockCoordinator::create(events, camera, runtime, trust, &keyboard, faceAnalyzer);
 //   ...open the session...
 //   enrollClipPerson(*coordinator->pipeline().get(), *FaceEnrollmentStore::shared(), {40, 48, 56});
 //   storePassword(u8"...");                         // sealed, in the keyring

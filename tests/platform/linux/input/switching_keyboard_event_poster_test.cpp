@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "support/fakes/fake_keyboard_event_poster.h"
-#include "support/scoped_platform_services.h"
 #include "support/test_environment.h"
 #include "unlock/keystroke_injector.h"
 
@@ -170,11 +169,11 @@ TEST(SwitchingKeyboardTypingTest, GrantingTheDeviceWhileRunningMakesTheNextPassw
     env.accessibility.setTrusted(true);
     StandInBackends state;  // nothing usable when Orvanta starts
     SwitchingKeyboardEventPoster keyboard(std::make_unique<StandInKeyboardBackends>(state));
-    testing::ScopedPlatformServices installed(env.services().setKeyboard(&keyboard));
+    const KeystrokeInjector::TypingSeams seams{env.accessibility, &keyboard};
     const std::vector<std::uint8_t> password{'p', 'w'};
     // Typed on a thread of its own, as the application types in the background.
     const auto type = [&] {
-        return std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(password, [] { return true; }); })
+        return std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(password, seams, [] { return true; }); })
             .get();
     };
 

@@ -19,7 +19,6 @@
 #include "platform/linux/input/uinput_event_source.h"
 #include "platform/linux/input/uinput_keyboard_event_poster.h"
 #include "platform/linux/input/xkb_keymap.h"
-#include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
 #include "unlock/keystroke_injector.h"
@@ -155,11 +154,10 @@ TEST_F(UinputCapsLockTypingTest, ThePasswordComesOutAsWrittenWithCapsLockOnOrOff
     };
     for (const CapsCase& c : cases) {
         RecordedUinputKeyboard keyboard(c.layout, c.caps);
-        testing::ScopedPlatformServices installed(env.services().setKeyboard(&keyboard));
         const std::vector<std::uint8_t> bytes(c.password.begin(), c.password.end());
         // Typed on a thread of its own, as the application types in the background.
         const KeystrokeInjector::TypingEnd end =
-            std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(bytes, [] { return true; }); })
+            std::async(std::launch::async, [&] { return KeystrokeInjector::typePassword(bytes, {env.accessibility, &keyboard}, [] { return true; }); })
                 .get();
 
         EXPECT_EQ(end, c.returnPressed ? KeystrokeInjector::TypingEnd::submitted

@@ -19,7 +19,6 @@
 #include "platform/linux/input/linux_accessibility_trust.h"
 #include "platform/linux/input/xtest_keyboard_event_poster.h"
 #include "runtime/scoped_blocking_call.h"
-#include "support/scoped_platform_services.h"
 #include "unlock/keystroke_injector.h"
 #include "x11_text_field.h"
 
@@ -71,10 +70,9 @@ protected:
         trustConfig.sessionType = "x11";
         LinuxAccessibilityTrust trust(trustConfig);
         XTestKeyboardEventPoster xtest(XTestKeyboardConfig{display, "x11"});
-        testing::ScopedPlatformServices scope(services().setAccessibility(trust).setKeyboard(&xtest));
         try {
             // Typed on a thread of its own, as the application types in the background.
-            std::async(std::launch::async, [&] { KeystrokeInjector::typePassword(bytesOf(password), stillValid); })
+            std::async(std::launch::async, [&] { KeystrokeInjector::typePassword(bytesOf(password), {trust, &xtest}, stillValid); })
                 .get();
         } catch (const KeystrokeError& error) {
             return error.kind();
