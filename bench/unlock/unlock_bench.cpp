@@ -63,9 +63,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using linux_capture::LinuxCaptureSystem;
-using linux_capture::ReplayPacing;
-using linux_capture::ReplaySource;
+using LinuxCaptureSystem;
+using ReplayPacing;
+using ReplaySource;
 
 const std::string password = "kettle-Ω-harbour-7319-violet";
 

@@ -18,9 +18,9 @@ namespace orvanta {
 
 namespace {
 
-linux_capture::LinuxCaptureSystem captureSystem(std::optional<linux_capture::ReplaySource> replay) {
-    if (replay) return linux_capture::LinuxCaptureSystem(std::move(*replay));
-    return linux_capture::LinuxCaptureSystem();
+LinuxCaptureSystem captureSystem(std::optional<ReplaySource> replay) {
+    if (replay) return LinuxCaptureSystem(std::move(*replay));
+    return LinuxCaptureSystem();
 }
 
 // The keyboard backends, with the system's layout from systemd-localed for
@@ -37,7 +37,7 @@ KeyboardBackendConfig keyboardConfig() {
 
 }  // namespace
 
-AppServices::AppServices(PresenceUi presenceUi, std::optional<linux_capture::ReplaySource> cameraReplay)
+AppServices::AppServices(PresenceUi presenceUi, std::optional<ReplaySource> cameraReplay)
     : presence_(PamPresenceConfig{}, std::move(presenceUi.prompt), std::move(presenceUi.message)),
       keychain_(presence_),
       capture_(captureSystem(std::move(cameraReplay))),

@@ -51,7 +51,7 @@ class AppServices {
 public:
     // With `cameraReplay`, the camera is that file played back (camera_replay.h).
     explicit AppServices(PresenceUi presenceUi,
-                         std::optional<linux_capture::ReplaySource> cameraReplay = std::nullopt);
+                         std::optional<ReplaySource> cameraReplay = std::nullopt);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -80,7 +80,7 @@ private:
     LinuxCoreServices core_;
     PamPresenceAuthenticator presence_;
     LibsecretKeychainStore keychain_;
-    linux_capture::LinuxCaptureSystem capture_;
+    LinuxCaptureSystem capture_;
     DlibFaceAnalyzer faceAnalyzer_;
     OpenCvModelRuntime modelRuntime_;
     LinuxAccessibilityTrust accessibility_;

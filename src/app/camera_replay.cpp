@@ -18,13 +18,13 @@ namespace orvanta {
 
 namespace {
 
-CameraReplayError replayError(const linux_capture::ReplaySource& replay, const std::string& reason) {
+CameraReplayError replayError(const ReplaySource& replay, const std::string& reason) {
     return CameraReplayError(std::string(cameraReplayVariable) + ": " + replay.path.string() + ": " + reason);
 }
 
 // The file itself, before any decoder sees it: there, readable, and a regular
 // file. Opened without blocking, so a FIFO in its place is refused at once.
-void checkRegularFile(const linux_capture::ReplaySource& replay) {
+void checkRegularFile(const ReplaySource& replay) {
     const int fd = ::open(replay.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw replayError(replay, std::strerror(errno));
     struct stat status {};
@@ -37,24 +37,24 @@ void checkRegularFile(const linux_capture::ReplaySource& replay) {
 
 }  // namespace
 
-std::optional<linux_capture::ReplaySource> cameraReplayFrom(const char* value) {
+std::optional<ReplaySource> cameraReplayFrom(const char* value) {
     if (value == nullptr || *value == '\0') return std::nullopt;
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(value, error);
     if (error) path = value;
-    return linux_capture::ReplaySource{std::move(path), linux_capture::ReplayPacing::clipTime};
+    return ReplaySource{std::move(path), ReplayPacing::clipTime};
 }
 
-std::optional<linux_capture::ReplaySource> cameraReplayFromEnvironment() {
+std::optional<ReplaySource> cameraReplayFromEnvironment() {
     return cameraReplayFrom(std::getenv(cameraReplayVariable));
 }
 
-CaptureFormat checkCameraReplay(const linux_capture::ReplaySource& replay) {
+CaptureFormat checkCameraReplay(const ReplaySource& replay) {
     ScopedAllowBlocking allow("the replay switch is checked once, before the application starts");
     // A printf-style pattern names numbered images, which the decoder finds itself.
     if (replay.path.string().find('%') == std::string::npos) checkRegularFile(replay);
 
-    linux_capture::LinuxCaptureSystem capture(replay);
+    LinuxCaptureSystem capture(replay);
     const std::shared_ptr<CaptureDevice> device = capture.defaultVideoDevice();
     try {
         capture.openInput(device);

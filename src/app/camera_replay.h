@@ -8,7 +8,7 @@
 // is missing, is no regular file or is no video OpenCV can decode ends the
 // start with the reason instead of failing later at every scan.
 //
-//   std::optional<linux_capture::ReplaySource> replay = cameraReplayFromEnvironment();
+//   std::optional<ReplaySource> replay = cameraReplayFromEnvironment();
 //   if (replay) CaptureFormat format = checkCameraReplay(*replay);   // throws CameraReplayError
 #pragma once
 
@@ -32,13 +32,13 @@ public:
 // The replay that `value` (the variable's value; null when unset) asks for,
 // played at the clip's own pace; nothing when it is unset or empty. A relative
 // path is taken from the current folder.
-std::optional<linux_capture::ReplaySource> cameraReplayFrom(const char* value);
+std::optional<ReplaySource> cameraReplayFrom(const char* value);
 // The same for this process's environment.
-std::optional<linux_capture::ReplaySource> cameraReplayFromEnvironment();
+std::optional<ReplaySource> cameraReplayFromEnvironment();
 
 // Opens the replay as the capture system opens a camera and returns its
 // format (size and frame rate). Throws CameraReplayError; never blocks on a
 // FIFO or a device put in the file's place.
-CaptureFormat checkCameraReplay(const linux_capture::ReplaySource& replay);
+CaptureFormat checkCameraReplay(const ReplaySource& replay);
 
 }  // namespace orvanta

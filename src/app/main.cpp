@@ -87,7 +87,7 @@ private:
 
 // The replay that stands in for the camera, with its size and rate, as the log shows it.
 struct CameraReplay {
-    linux_capture::ReplaySource source;
+    ReplaySource source;
     CaptureFormat format;
 };
 

@@ -34,7 +34,7 @@ TEST(CameraReplaySwitchTest, APathIsPlayedAtTheClipsOwnPace) {
     const auto absolute = cameraReplayFrom("/videos/me.mp4");
     ASSERT_TRUE(absolute.has_value());
     EXPECT_EQ(absolute->path, fs::path("/videos/me.mp4"));
-    EXPECT_EQ(absolute->pacing, linux_capture::ReplayPacing::clipTime);
+    EXPECT_EQ(absolute->pacing, ReplayPacing::clipTime);
 
     const auto relative = cameraReplayFrom("clips/me.mp4");
     ASSERT_TRUE(relative.has_value());

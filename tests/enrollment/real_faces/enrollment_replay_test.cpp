@@ -203,7 +203,7 @@ protected:
 
     TemporaryDirectory directory;
     int frameCount = 0;
-    std::unique_ptr<linux_capture::LinuxCaptureSystem> capture;
+    std::unique_ptr<LinuxCaptureSystem> capture;
     std::shared_ptr<CameraManager> camera;
     FakeHaptics haptics;
     std::shared_ptr<EnrollmentController> controller = EnrollmentController::create(haptics);
@@ -222,8 +222,8 @@ TEST_P(ReplayedEnrollmentTest, TheBaselineIsTakenAndTheRingFillsOnTheSideTheHead
     ASSERT_GT(std::abs(yawChange), 0.3);
     const double expectedAngle = yawChange < 0 ? 90 : 270;
 
-    capture = std::make_unique<linux_capture::LinuxCaptureSystem>(
-        linux_capture::ReplaySource{frames, linux_capture::ReplayPacing::clipTime, replayFrameRate});
+    capture = std::make_unique<LinuxCaptureSystem>(
+        ReplaySource{frames, ReplayPacing::clipTime, replayFrameRate});
     camera = CameraManager::create(*capture);
     const TaskHandle loop = spawn(controller->runCaptureLoop(camera, realAnalysis->pipeline));
     ASSERT_TRUE(runtime.ui.runUntil([&] { return camera->isRunning().get(); }, 10s));

@@ -1,7 +1,7 @@
 // Preset names, mode choice and frame-rate ranges for the Linux capture backend.
 #include "platform/linux/capture/capture_mode.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 std::optional<std::pair<int, int>> presetSize(CaptureSessionPreset preset) {
     switch (preset) {
@@ -52,4 +52,4 @@ std::vector<FrameRateRange> frameRateRangesFromIntervals(const std::vector<Frame
     return ranges;
 }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

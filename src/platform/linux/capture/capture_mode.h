@@ -16,7 +16,7 @@
 #include "platform/capture/capture_device.h"
 #include "platform/capture/capture_session.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 // A V4L2 four-character code ('M','J','P','G' → V4L2_PIX_FMT_MJPEG).
 constexpr std::uint32_t fourcc(char a, char b, char c, char d) {
@@ -56,4 +56,4 @@ struct FrameIntervalSpan {
 // not positive are skipped.
 std::vector<FrameRateRange> frameRateRangesFromIntervals(const std::vector<FrameIntervalSpan>& intervals);
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

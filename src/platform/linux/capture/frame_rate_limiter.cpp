@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 FrameRateLimiter::FrameRateLimiter(Duration minimumInterval)
     : interval_(std::max(minimumInterval, Duration::zero())), slack_(interval_ / 4) {}
@@ -21,4 +21,4 @@ bool FrameRateLimiter::accept(Duration timestamp) {
     return true;
 }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

@@ -18,7 +18,7 @@
 
 #include "runtime/clock.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 class FrameRateLimiter {
 public:
@@ -33,4 +33,4 @@ private:
     std::optional<Duration> nextSlot_;
 };
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

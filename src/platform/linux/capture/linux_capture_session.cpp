@@ -9,7 +9,7 @@
 #include "platform/capture/capture_system.h"
 #include "platform/linux/capture/frame_rate_limiter.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 // What the reader thread and the queued deliveries of one running share.
 struct LinuxCaptureSession::Run {
@@ -199,4 +199,4 @@ void LinuxCaptureSession::deliverFrames(std::shared_ptr<Run> run, std::shared_pt
     }
 }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

@@ -21,7 +21,7 @@
 #include "platform/capture/capture_session.h"
 #include "platform/linux/capture/source_device.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 // The input of a Linux capture session: an opened source device.
 class LinuxCaptureInput final : public CaptureInput {
@@ -79,4 +79,4 @@ private:
     std::thread reader_;
 };
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

@@ -4,7 +4,7 @@
 #include "platform/linux/capture/linux_capture_session.h"
 #include "platform/linux/capture/v4l2_device.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 CaptureAuthorizationStatus LinuxCaptureSystem::doAuthorizationStatus() {
     if (replayDevice_) return CaptureAuthorizationStatus::authorized;
@@ -42,4 +42,4 @@ std::shared_ptr<CaptureInput> LinuxCaptureSystem::doOpenInput(const std::shared_
 
 std::shared_ptr<CaptureSession> LinuxCaptureSystem::makeSession() { return std::make_shared<LinuxCaptureSession>(); }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

@@ -19,7 +19,7 @@
 #include "platform/linux/capture/replay_device.h"
 #include "platform/linux/capture/video_node.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 class LinuxCaptureSystem final : public CaptureSystem {
 public:
@@ -41,4 +41,4 @@ private:
     std::shared_ptr<ReplayDevice> replayDevice_;
 };
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

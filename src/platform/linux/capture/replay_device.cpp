@@ -11,7 +11,7 @@
 
 #include "platform/capture/capture_system.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::unique_ptr<FrameReader> ReplayDevice::openReader() {
     }
 }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

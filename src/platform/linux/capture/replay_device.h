@@ -19,7 +19,7 @@
 
 #include "platform/linux/capture/source_device.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 enum class ReplayPacing {
     clipTime,    // frames come as fast as the clip was recorded, late ones are dropped
@@ -46,4 +46,4 @@ private:
     double frameRate_ = 0;
 };
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

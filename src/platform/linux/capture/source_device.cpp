@@ -1,7 +1,7 @@
 // SourceDevice: the mode, cap and lock state shared by every Linux capture source.
 #include "platform/linux/capture/source_device.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 std::vector<CaptureMode> SourceDevice::modes() const {
     std::lock_guard lock(mutex_);
@@ -57,4 +57,4 @@ void SourceDevice::setModes(std::vector<CaptureMode> modes, std::optional<Captur
     active_ = std::move(active);
 }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

@@ -25,7 +25,7 @@
 #include "platform/capture/pixel_buffer.h"
 #include "runtime/clock.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 // One frame as a source produced it.
 struct SourceFrame {
@@ -82,4 +82,4 @@ private:
     bool configurationLocked_ = false;
 };
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

@@ -16,7 +16,7 @@
 #include "platform/capture/capture_system.h"
 #include "platform/linux/capture/video_node.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::unique_ptr<FrameReader> V4l2Device::openReader() {
     return std::make_unique<V4l2Reader>(std::move(capture));
 }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

@@ -12,7 +12,7 @@
 
 #include "platform/linux/capture/source_device.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 // Whether OpenCV's V4L2 backend can turn frames of this V4L2 format into BGR.
 bool isConvertibleV4l2Format(std::uint32_t pixelFormat);
@@ -30,4 +30,4 @@ private:
     std::string nodePath_;
 };
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

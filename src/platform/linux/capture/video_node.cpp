@@ -13,7 +13,7 @@
 
 #include "platform/linux/core/unique_descriptor.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 namespace {
 
@@ -90,4 +90,4 @@ const VideoNodeProbe* firstCaptureNode(const std::vector<VideoNodeProbe>& probes
     return nullptr;
 }
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

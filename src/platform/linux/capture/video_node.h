@@ -17,7 +17,7 @@
 
 #include "platform/capture/capture_system.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 
 // Where the device nodes and sysfs are (replaceable in tests).
 struct V4l2Paths {
@@ -52,4 +52,4 @@ CaptureAuthorizationStatus authorizationFromProbes(const std::vector<VideoNodePr
 // The first node that opened and captures (and is built in, when asked), or nullptr.
 const VideoNodeProbe* firstCaptureNode(const std::vector<VideoNodeProbe>& probes, bool builtInOnly);
 
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

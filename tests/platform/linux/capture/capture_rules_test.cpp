@@ -20,7 +20,7 @@
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 namespace {
 
 using std::chrono::milliseconds;
@@ -317,4 +317,4 @@ TEST(LinuxCaptureSystemTest, ProbingOpeningStartingAndStoppingAreBlockingCalls) 
 }
 
 }  // namespace
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

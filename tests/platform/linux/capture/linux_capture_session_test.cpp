@@ -18,7 +18,7 @@
 #include "platform/linux/capture/damaged_clip.h"
 #include "support/temporary_directory.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 namespace {
 
 using std::chrono::milliseconds;
@@ -391,4 +391,4 @@ TEST_F(LinuxCaptureSessionRunTest, ADamagedClipThatThrowsInTheReaderThreadIsRepo
 }
 
 }  // namespace
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta

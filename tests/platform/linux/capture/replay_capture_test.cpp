@@ -14,7 +14,7 @@
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
 
-namespace orvanta::linux_capture {
+namespace orvanta {
 namespace {
 
 using std::chrono::milliseconds;
@@ -193,4 +193,4 @@ TEST_F(ReplayCaptureTest, TheManagerStopsTheReplayByTokenAndARestartGoesOnNumber
 }
 
 }  // namespace
-}  // namespace orvanta::linux_capture
+}  // namespace orvanta
