@@ -63,9 +63,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using LinuxCaptureSystem;
-using ReplayPacing;
-using ReplaySource;
 
 const std::string password = "kettle-Ω-harbour-7319-violet";
 

@@ -74,9 +74,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace orvanta::testing;
-using LinuxCaptureSystem;
-using ReplayPacing;
-using ReplaySource;
 using Record = FakeKeyboardEventPoster::Record;
 
 // 28 UTF-16 units: typed as a chunk of 20 and one of 8.
