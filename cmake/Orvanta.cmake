@@ -11,16 +11,25 @@ endfunction()
 
 # orvanta_test_code(<target>)
 # How test programs are compiled. Where the product is optimised with debug
-# information (RelWithDebInfo), the tests' own code is compiled with -Og: the
-# libraries under test keep their -O2, and optimising large test bodies and
-# tables at -O2 with full debug information costs most of a build's time.
+# information (RelWithDebInfo), the tests' own code is compiled with -Og and
+# line tables only (-g1): the libraries under test keep their -O2 -g, and
+# optimising large test bodies and tables at -O2 with full debug information
+# costs most of a build's time. A failing test still shows file and line in a
+# backtrace; step through the library, or rebuild the test at -g, to see its
+# variables.
 # Every test program is position-independent code (-fPIC, as Qt requires)
 # and compiled with -pthread (as GLib's flags ask), so that all of them can
 # share the one set of precompiled test headers that orvanta_test_support
 # builds (a precompiled header is only used with the code-generation options
 # and predefined macros it was made with).
+# Test sources are compiled eight to a translation unit (a unity build): most
+# of a test file's compile is the headers it shares with its neighbours. So
+# the helpers of one test file must not share a name with another's, even in
+# an unnamed namespace; a helper two files need belongs in tests/support/ or
+# beside them in a header.
 function(orvanta_test_code target)
-  target_compile_options(${target} PRIVATE -fPIC -pthread $<$<CONFIG:RelWithDebInfo>:-Og>)
+  target_compile_options(${target} PRIVATE -fPIC -pthread "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # orvanta_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])

@@ -6,13 +6,13 @@
 // picture frame never, through the real OpenCV rectangle detection.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <iostream>
 #include <string>
 
 #include "device_outline_replay.h"
 #include "platform/linux/vision/dlib_face_analyzer.h"
 #include "rendered_clips.h"
+#include "support/param_test_names.h"
 
 namespace orvanta {
 namespace {
@@ -52,13 +52,7 @@ TEST_P(LiveHeadOutlineTest, NoOutlineAroundALiveHead) {
     EXPECT_EQ(tally.aroundFace, 0) << "of " << tally.frames << " frames";
 }
 
-std::string clipName(const ::testing::TestParamInfo<OutlineClip>& info) {
-    std::string name;
-    for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Heads, LiveHeadOutlineTest, ::testing::ValuesIn(clipsWhere(false)), clipName);
+INSTANTIATE_TEST_SUITE_P(Heads, LiveHeadOutlineTest, ::testing::ValuesIn(clipsWhere(false)), testing::paramName<OutlineClip>);
 
 }  // namespace
 }  // namespace orvanta

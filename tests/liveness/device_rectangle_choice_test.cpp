@@ -9,10 +9,10 @@ namespace {
 using DeviceRectangleDetector::choose;
 using DeviceRectangleDetector::Detection;
 
-const PixelRect face{100, 100, 100, 100};
+const PixelRect faceBox{100, 100, 100, 100};
 
 TEST(DeviceRectangleChoiceTest, NoRectanglesGiveNothing) {
-    EXPECT_EQ(choose({}, face), Detection{});
+    EXPECT_EQ(choose({}, faceBox), Detection{});
 }
 
 TEST(DeviceRectangleChoiceTest, LargestOverlapWins) {
@@ -21,34 +21,34 @@ TEST(DeviceRectangleChoiceTest, LargestOverlapWins) {
         {150, 80, 200, 300},  // covers 50 x 100: 0.5
         {90, 90, 40, 40},     // covers 30 x 30: 0.09
     };
-    Detection d = choose(rects, face);
+    Detection d = choose(rects, faceBox);
     EXPECT_EQ(d.rectangle, rects[1]);
     ASSERT_TRUE(d.overlapFraction.has_value());
     EXPECT_DOUBLE_EQ(*d.overlapFraction, 0.5);
 }
 
 TEST(DeviceRectangleChoiceTest, RectangleAroundTheFaceCoversItAll) {
-    Detection d = choose({{60, 40, 180, 320}}, face);
+    Detection d = choose({{60, 40, 180, 320}}, faceBox);
     EXPECT_EQ(d.overlapFraction, 1.0);
 }
 
 TEST(DeviceRectangleChoiceTest, EqualOverlapPrefersTheLargerRectangle) {
     const std::vector<PixelRect> rects = {{50, 50, 200, 200}, {0, 0, 400, 400}, {90, 90, 120, 120}};
-    Detection d = choose(rects, face);
+    Detection d = choose(rects, faceBox);
     EXPECT_EQ(d.rectangle, rects[1]);
     EXPECT_EQ(d.overlapFraction, 1.0);
 }
 
 TEST(DeviceRectangleChoiceTest, EqualOverlapAndAreaKeepsTheEarlierRectangle) {
     const std::vector<PixelRect> rects = {{300, 0, 50, 80}, {0, 300, 80, 50}, {400, 400, 40, 100}};
-    Detection d = choose(rects, face);  // none touches the face: all overlap 0, all 4000 square pixels
+    Detection d = choose(rects, faceBox);  // none touches the face: all overlap 0, all 4000 square pixels
     EXPECT_EQ(d.rectangle, rects[0]);
     EXPECT_EQ(d.overlapFraction, 0.0);
 }
 
 TEST(DeviceRectangleChoiceTest, TouchingEdgesOverlapZero) {
     const std::vector<PixelRect> rects = {{200, 100, 50, 50}};
-    EXPECT_EQ(choose(rects, face).overlapFraction, 0.0);
+    EXPECT_EQ(choose(rects, faceBox).overlapFraction, 0.0);
 }
 
 TEST(DeviceRectangleChoiceTest, FaceWithoutAreaGivesTheLargestAndNoFraction) {

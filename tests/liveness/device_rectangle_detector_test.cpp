@@ -16,7 +16,7 @@ using DeviceRectangleDetector::Detection;
 using testing::FakeRectangleFaceAnalyzer;
 
 const Image frame = Image::filled(640, 480, {90, 90, 90, 255});
-const PixelRect face{260, 160, 120, 140};
+const PixelRect faceInFrame{260, 160, 120, 140};
 
 TEST(DeviceRectangleDetectorTest, AsksForTheProbeParametersAndChoosesInPixels) {
     FakeRectangleFaceAnalyzer analyzer;
@@ -24,7 +24,7 @@ TEST(DeviceRectangleDetectorTest, AsksForTheProbeParametersAndChoosesInPixels) {
         {{0.0, 0.0, 0.2, 0.3}, 0.9f},     // bottom-left corner, away from the face
         {{0.375, 0.1, 0.25, 0.8}, 0.7f},  // a phone around the face: (240, 48, 160, 384) in pixels
     });
-    Detection d = detect(frame, face, analyzer);
+    Detection d = detect(frame, faceInFrame, analyzer);
     EXPECT_EQ(analyzer.rectangleCalls(), 1);
     EXPECT_EQ(analyzer.lastRectangleRequest(), DeviceRectangleDetector::request());
     ASSERT_TRUE(d.rectangle.has_value());
@@ -39,9 +39,9 @@ TEST(DeviceRectangleDetectorTest, NormalisedBoxesBecomeTopLeftPixels) {
     // (0.25, 0.5, 0.5, 0.25) in 640 x 480: y = (1 - 0.5) * 480 - 0.25 * 480.
     FakeRectangleFaceAnalyzer analyzer;
     analyzer.setRectangles({{{0.25, 0.5, 0.5, 0.25}, 0.9f}});
-    EXPECT_EQ(detect(frame, face, analyzer).rectangle, (PixelRect{160, 120, 320, 120}));
+    EXPECT_EQ(detect(frame, faceInFrame, analyzer).rectangle, (PixelRect{160, 120, 320, 120}));
     analyzer.setRectangles({{{0, 0, 1, 1}, 0.9f}});
-    EXPECT_EQ(detect(frame, face, analyzer).rectangle, (PixelRect{0, 0, 640, 480}));
+    EXPECT_EQ(detect(frame, faceInFrame, analyzer).rectangle, (PixelRect{0, 0, 640, 480}));
 }
 
 TEST(DeviceRectangleDetectorTest, ABoxWithNegativeSizeIsStandardisedBeforeTheChoice) {
@@ -51,7 +51,7 @@ TEST(DeviceRectangleDetectorTest, ABoxWithNegativeSizeIsStandardisedBeforeTheCho
         {{0.0, 0.0, 0.2, 0.3}, 0.9f},
         {{0.625, 0.9, -0.25, -0.8}, 0.7f},
     });
-    Detection d = detect(frame, face, analyzer);
+    Detection d = detect(frame, faceInFrame, analyzer);
     ASSERT_TRUE(d.rectangle.has_value());
     EXPECT_NEAR(d.rectangle->x, 240, 1e-9);
     EXPECT_NEAR(d.rectangle->y, 48, 1e-9);
@@ -64,11 +64,11 @@ TEST(DeviceRectangleDetectorTest, FailureOrNoRectanglesGiveNothing) {
     FakeRectangleFaceAnalyzer analyzer;
     analyzer.setRectangles({{{0.375, 0.1, 0.25, 0.8}, 0.7f}});
     analyzer.queueRectangleFailure("out of memory");
-    EXPECT_EQ(detect(frame, face, analyzer), Detection{});
-    EXPECT_TRUE(detect(frame, face, analyzer).rectangle.has_value());  // the failure was for one request
+    EXPECT_EQ(detect(frame, faceInFrame, analyzer), Detection{});
+    EXPECT_TRUE(detect(frame, faceInFrame, analyzer).rectangle.has_value());  // the failure was for one request
 
     analyzer.setRectangles({});
-    EXPECT_EQ(detect(frame, face, analyzer), Detection{});
+    EXPECT_EQ(detect(frame, faceInFrame, analyzer), Detection{});
 }
 
 TEST(DeviceRectangleDetectorTest, AnalyzerWithoutRectangleDetectionFindsNothing) {
@@ -78,7 +78,7 @@ TEST(DeviceRectangleDetectorTest, AnalyzerWithoutRectangleDetectionFindsNothing)
         FaceDetails analyzeFaces(const Image&, const std::vector<FaceRectangle>&) override { return {}; }
     } analyzer;
     EXPECT_THROW(analyzer.detectRectangles(frame, DeviceRectangleDetector::request()), FaceAnalysisError);
-    EXPECT_EQ(detect(frame, face, analyzer), Detection{});
+    EXPECT_EQ(detect(frame, faceInFrame, analyzer), Detection{});
 }
 
 TEST(DeviceRectangleDetectorTest, FaceWithoutAreaGetsTheLargestRectangleAndNoFraction) {
@@ -93,13 +93,13 @@ TEST(DeviceRectangleDetectorTest, FaceWithoutAreaGetsTheLargestRectangleAndNoFra
 TEST(DeviceRectangleDetectorTest, UsesTheInstalledAnalyzer) {
     testing::TestEnvironment env;
     env.faceAnalyzer.setRectangles({{{0.375, 0.1, 0.25, 0.8}, 0.7f}});
-    EXPECT_EQ(detect(frame, face).overlapFraction, 1.0);
+    EXPECT_EQ(detect(frame, faceInFrame).overlapFraction, 1.0);
     EXPECT_EQ(env.faceAnalyzer.rectangleCalls(), 1);
 }
 
 TEST(DeviceRectangleDetectorTest, MissingAnalyzerIsAWiringError) {
     testing::ScopedPlatformServices scope(PlatformServices{});
-    EXPECT_THROW(detect(frame, face), std::logic_error);
+    EXPECT_THROW(detect(frame, faceInFrame), std::logic_error);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -20,6 +19,7 @@
 #include "liveness/liveness_analyzer.h"
 #include "platform/linux/vision/dlib_face_analyzer.h"
 #include "rendered_clips.h"
+#include "support/param_test_names.h"
 #include "scan_replay.h"
 
 namespace orvanta {
@@ -200,13 +200,7 @@ TEST_P(RenderedClipTest, HeavyModeConfirmsOnlyHeadsWithDepthAndLightModeConfirms
     }
 }
 
-std::string clipName(const ::testing::TestParamInfo<RenderedClip>& info) {
-    std::string name;
-    for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Clips, RenderedClipTest, ::testing::ValuesIn(everyClip()), clipName);
+INSTANTIATE_TEST_SUITE_P(Clips, RenderedClipTest, ::testing::ValuesIn(everyClip()), testing::paramName<RenderedClip>);
 
 }  // namespace
 }  // namespace orvanta

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/param_test_names.h"
+
 namespace orvanta {
 namespace {
 
@@ -24,13 +26,13 @@ PanelStatusInputs allSet() {
             .isUnlocked = true};
 }
 
-struct Case {
+struct PanelStatusCase {
     const char* name;
     void (*change)(PanelStatusInputs&);
     PanelStatus expected;
 };
 
-const Case cases[] = {
+const PanelStatusCase statusCases[] = {
     {"all set, no attempt", [](PanelStatusInputs&) {}, PanelStatus::ready},
     {"scanning", [](PanelStatusInputs& in) { in.isScanning = true; }, PanelStatus::scanning},
     {"scanning without a password",
@@ -106,7 +108,7 @@ const Case cases[] = {
      PanelStatus::opened},
 };
 
-class PanelStatusTable : public ::testing::TestWithParam<Case> {};
+class PanelStatusTable : public ::testing::TestWithParam<PanelStatusCase> {};
 
 TEST_P(PanelStatusTable, FirstMatchingTestWins) {
     PanelStatusInputs in = allSet();
@@ -114,11 +116,7 @@ TEST_P(PanelStatusTable, FirstMatchingTestWins) {
     EXPECT_EQ(panelStatus(in, now), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, PanelStatusTable, ::testing::ValuesIn(cases), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(States, PanelStatusTable, ::testing::ValuesIn(statusCases), testing::paramName<PanelStatusCase>);
 
 TEST(PanelStatusTest, EveryStatusHasItsTitleSymbolAndColour) {
     struct Row {

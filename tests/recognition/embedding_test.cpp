@@ -14,8 +14,6 @@ using ::testing::ElementsAre;
 using ::testing::FloatNear;
 using ::testing::IsEmpty;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
 TEST(EmbeddingTest, L2NormalizedScalesToUnitLength) {
     EXPECT_THAT(l2Normalized({3, 4}), ElementsAre(0.6f, 0.8f));
     EXPECT_THAT(l2Normalized({0, -2, 0}), ElementsAre(0.0f, -1.0f, 0.0f));
@@ -24,7 +22,7 @@ TEST(EmbeddingTest, L2NormalizedScalesToUnitLength) {
 TEST(EmbeddingTest, L2NormalizedLeavesZeroEmptyAndNonNumberVectorsAlone) {
     EXPECT_THAT(l2Normalized({0, 0}), ElementsAre(0.0f, 0.0f));
     EXPECT_THAT(l2Normalized({}), IsEmpty());
-    const Embedding withNan = l2Normalized({1, nan});
+    const Embedding withNan = l2Normalized({1, std::numeric_limits<float>::quiet_NaN()});
     ASSERT_EQ(withNan.size(), 2u);
     EXPECT_EQ(withNan[0], 1.0f);
     EXPECT_TRUE(std::isnan(withNan[1]));

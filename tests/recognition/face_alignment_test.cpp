@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "boxed_face.h"
 #include "platform/imaging/imaging.h"
 #include "support/face_landmark_fixtures.h"
 
@@ -23,13 +24,7 @@ Image coordinateImage(int width, int height) {
     return Image::fromMat(bgra);
 }
 
-DetectedFace faceWithBox(PixelRect box, cv::Size2d imageSize, std::shared_ptr<const FaceLandmarks> landmarks = {}) {
-    DetectedFace face;
-    face.boundingBox = box;
-    face.imageSize = imageSize;
-    face.landmarks = std::move(landmarks);
-    return face;
-}
+using testing::faceWithBox;
 
 // Landmarks whose five points are `points`: single-point pupils, a one-point
 // nose and a two-point mouth.

@@ -11,8 +11,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sample_identity.h"
+
 namespace orvanta {
 namespace {
+
+using testing::sampleIdentity;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -22,17 +26,6 @@ std::string fixture(const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-FaceIdentity identity() {
-    return FaceIdentity{*Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"),
-                        "나",
-                        {FaceSample{{0.6f, 0.8f}, "front", Date{61.25}, 0.5f},
-                         FaceSample{{1.0f, 0.0f}, std::nullopt, Date{62}, std::nullopt}},
-                        "sface-2021dec",
-                        128,
-                        Date{60},
-                        true};
 }
 
 float fromBits(std::uint32_t bits) {
@@ -48,7 +41,7 @@ std::uint32_t bitsOf(float value) {
 }
 
 TEST(FaceIdentityJsonTest, WritesCompactJsonWithUpperCaseIdAndWithoutAbsentOptionals) {
-    EXPECT_EQ(encodeFaceIdentities({identity()}),
+    EXPECT_EQ(encodeFaceIdentities({sampleIdentity()}),
               R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"나","samples":[)"
               R"({"embedding":[0.6,0.8],"pose":"front","capturedAt":61.25,"quality":0.5},)"
               R"({"embedding":[1,0],"capturedAt":62}],)"
@@ -57,7 +50,7 @@ TEST(FaceIdentityJsonTest, WritesCompactJsonWithUpperCaseIdAndWithoutAbsentOptio
 
 TEST(FaceIdentityJsonTest, WholeNumbersAreWrittenWithoutAFraction) {
     // One minute after the reference date is 60; an hour before it is -3600.
-    FaceIdentity early = identity();
+    FaceIdentity early = sampleIdentity();
     early.createdAt = Date{-3600};
     early.samples = {FaceSample{{-1.0f, 0.0f, 0.25f}, std::nullopt, Date{60}, 1.0f}};
     const std::string written = encodeFaceIdentities({early});
@@ -90,7 +83,7 @@ TEST(FaceIdentityJsonTest, ReadsAHandWrittenFile) {
     EXPECT_EQ(mine.samples[0].quality, 0.5f);
     EXPECT_EQ(mine.samples[1].pose, std::nullopt);
     EXPECT_EQ(mine.samples[1].quality, std::nullopt);
-    EXPECT_EQ(mine, identity());
+    EXPECT_EQ(mine, sampleIdentity());
 
     const FaceIdentity& night = identities[1];
     EXPECT_EQ(night.name, "나 · 밤");
@@ -134,7 +127,7 @@ TEST(FaceIdentityJsonTest, FloatsAndDatesReadBackToTheSameBits) {
         fromBits(0x15AE43FDu),
         fromBits(0x95AE43FDu),
     };
-    FaceIdentity written = identity();
+    FaceIdentity written = sampleIdentity();
     written.samples = {FaceSample{values, "front", Date{1.0 / 3.0}, fromBits(0x15AE43FDu)}};
     written.createdAt = Date{-978307200.123456789};
 
@@ -154,15 +147,15 @@ TEST(FaceIdentityJsonTest, NonFiniteValuesCannotBeWritten) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<FaceIdentity> cases;
-    cases.push_back(identity());
+    cases.push_back(sampleIdentity());
     cases.back().samples[0].embedding[1] = nan;
-    cases.push_back(identity());
+    cases.push_back(sampleIdentity());
     cases.back().samples[1].embedding[0] = -inf;
-    cases.push_back(identity());
+    cases.push_back(sampleIdentity());
     cases.back().samples[0].quality = inf;
-    cases.push_back(identity());
+    cases.push_back(sampleIdentity());
     cases.back().samples[0].capturedAt = Date{std::numeric_limits<double>::quiet_NaN()};
-    cases.push_back(identity());
+    cases.push_back(sampleIdentity());
     cases.back().createdAt = Date{std::numeric_limits<double>::infinity()};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_THROW(encodeFaceIdentities({cases[i]}), FaceIdentityEncodingError) << "case " << i;
@@ -170,7 +163,7 @@ TEST(FaceIdentityJsonTest, NonFiniteValuesCannotBeWritten) {
 }
 
 TEST(FaceIdentityJsonTest, TextThatIsNotUtf8CannotBeWritten) {
-    FaceIdentity broken = identity();
+    FaceIdentity broken = sampleIdentity();
     broken.name = "\xFF\xFE";
     EXPECT_THROW(encodeFaceIdentities({broken}), FaceIdentityEncodingError);
 }

@@ -5,24 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "sample_identity.h"
+
 namespace orvanta {
 namespace {
 
-FaceSample sample() { return FaceSample{{0.6f, 0.8f}, "front", Date{61.25}, 0.5f}; }
-
-FaceIdentity identity() {
-    return FaceIdentity{*Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"),
-                        "나",
-                        {sample(), FaceSample{{1.0f, 0.0f}, std::nullopt, Date{62}, std::nullopt}},
-                        "sface-2021dec",
-                        128,
-                        Date{60},
-                        true};
-}
+using testing::frontSample;
+using testing::sampleIdentity;
 
 TEST(FaceIdentityTest, EqualWhenEveryFieldIsEqual) {
-    EXPECT_EQ(identity(), identity());
-    EXPECT_EQ(sample(), sample());
+    EXPECT_EQ(sampleIdentity(), sampleIdentity());
+    EXPECT_EQ(frontSample(), frontSample());
 }
 
 TEST(FaceIdentityTest, AnyDifferentFieldMakesIdentitiesUnequal) {
@@ -37,9 +30,9 @@ TEST(FaceIdentityTest, AnyDifferentFieldMakesIdentitiesUnequal) {
         {"isEnabled", [](FaceIdentity& i) { i.isEnabled = false; }},
     };
     for (const auto& [field, change] : changes) {
-        FaceIdentity changed = identity();
+        FaceIdentity changed = sampleIdentity();
         change(changed);
-        EXPECT_NE(changed, identity()) << field;
+        EXPECT_NE(changed, sampleIdentity()) << field;
     }
 }
 
@@ -54,39 +47,39 @@ TEST(FaceIdentityTest, AnyDifferentFieldMakesSamplesUnequal) {
         {"quality value", [](FaceSample& s) { s.quality = 0.25f; }},
     };
     for (const auto& [field, change] : changes) {
-        FaceSample changed = sample();
+        FaceSample changed = frontSample();
         change(changed);
-        EXPECT_NE(changed, sample()) << field;
+        EXPECT_NE(changed, frontSample()) << field;
     }
 }
 
 TEST(FaceIdentityTest, NonNumberEmbeddingValueMakesSamplesUnequal) {
-    FaceSample a = sample();
+    FaceSample a = frontSample();
     a.embedding[0] = std::numeric_limits<float>::quiet_NaN();
     const FaceSample b = a;
     EXPECT_NE(a, b);
 }
 
 TEST(FaceIdentityTest, NamesCompareByCanonicalEquivalence) {
-    FaceIdentity precomposed = identity();
+    FaceIdentity precomposed = sampleIdentity();
     precomposed.name = "\xEB\x82\x98";          // 나 as one syllable
-    FaceIdentity decomposed = identity();
+    FaceIdentity decomposed = sampleIdentity();
     decomposed.name = "\xE1\x84\x82\xE1\x85\xA1";  // ᄂ + ᅡ
     EXPECT_EQ(precomposed, decomposed);
 
-    FaceSample accented = sample();
+    FaceSample accented = frontSample();
     accented.pose = "caf\xC3\xA9";  // é
-    FaceSample combining = sample();
+    FaceSample combining = frontSample();
     combining.pose = "cafe\xCC\x81";  // e + combining acute
     EXPECT_EQ(accented, combining);
 }
 
 TEST(FaceIdentityTest, ListsAreEqualWhenPairwiseEqualInOrder) {
-    FaceIdentity other = identity();
+    FaceIdentity other = sampleIdentity();
     other.id = Uuid();
-    EXPECT_EQ((std::vector{identity(), other}), (std::vector{identity(), other}));
-    EXPECT_NE((std::vector{identity(), other}), (std::vector{other, identity()}));
-    EXPECT_NE((std::vector{identity(), other}), (std::vector{identity()}));
+    EXPECT_EQ((std::vector{sampleIdentity(), other}), (std::vector{sampleIdentity(), other}));
+    EXPECT_NE((std::vector{sampleIdentity(), other}), (std::vector{other, sampleIdentity()}));
+    EXPECT_NE((std::vector{sampleIdentity(), other}), (std::vector{sampleIdentity()}));
 }
 
 }  // namespace

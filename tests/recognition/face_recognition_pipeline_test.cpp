@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "boxed_face.h"
 #include "recognition/sface_embedder.h"
 #include "support/fakes/fake_model_runtime.h"
 
@@ -18,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 FaceIdentity identityNamed(const std::string& name, std::vector<Embedding> embeddings,
                            const std::string& modelIdentifier = "sface-2021dec") {
@@ -67,10 +68,9 @@ TEST_F(FaceRecognitionPipelineTest, KeepsItsEmbedderAndModel) {
     EXPECT_EQ(pipeline->primaryModel(), RecognitionModel::sface);
 }
 
-DetectedFace faceWithBox(PixelRect box, cv::Size2d imageSize) {
-    DetectedFace face;
-    face.boundingBox = box;
-    face.imageSize = imageSize;
+// A sharp face: its capture quality clears every gate.
+DetectedFace sharpFaceWithBox(PixelRect box, cv::Size2d imageSize) {
+    DetectedFace face = testing::faceWithBox(box, imageSize);
     face.quality = 0.75f;
     return face;
 }
@@ -78,7 +78,7 @@ DetectedFace faceWithBox(PixelRect box, cv::Size2d imageSize) {
 TEST_F(FaceRecognitionPipelineTest, FaceThatCannotBeAlignedFailsBeforeEmbedding) {
     const Image image = Image::filled(640, 480, cv::Scalar(90, 120, 150, 255));
     try {
-        pipeline->recognize(faceWithBox({700, 100, 80, 80}, {640, 480}), image);
+        pipeline->recognize(sharpFaceWithBox({700, 100, 80, 80}, {640, 480}), image);
         ADD_FAILURE() << "recognized a face outside the image";
     } catch (const FaceRecognitionPipelineError& error) {
         EXPECT_EQ(error, FaceRecognitionPipelineError::alignmentFailed());
@@ -93,7 +93,7 @@ TEST_F(FaceRecognitionPipelineTest, RecognizeEmbedsTheAlignedFace) {
     cv::Mat pixels(480, 640, CV_8UC4, cv::Scalar(90, 120, 150, 255));
     pixels(cv::Rect(200, 150, 100, 100)).setTo(cv::Scalar(10, 20, 30, 255));
     const Image image = Image::fromMat(pixels);
-    const DetectedFace face = faceWithBox({210, 160, 80, 80}, {640, 480});
+    const DetectedFace face = sharpFaceWithBox({210, 160, 80, 80}, {640, 480});
 
     const FaceRecognitionResult result = pipeline->recognize(face, image);
 
@@ -110,7 +110,7 @@ TEST_F(FaceRecognitionPipelineTest, RecognizeEmbedsTheAlignedFace) {
 
 TEST_F(FaceRecognitionPipelineTest, EmbedderFailuresPassThroughUnchanged) {
     const Image image = Image::filled(640, 480, cv::Scalar(90, 120, 150, 255));
-    const DetectedFace face = faceWithBox({210, 160, 80, 80}, {640, 480});
+    const DetectedFace face = sharpFaceWithBox({210, 160, 80, 80}, {640, 480});
 
     runtime.predictFailure = "forward failed";
     EXPECT_THROW(pipeline->recognize(face, image), ModelRuntimeError);
@@ -231,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchRuleTest,
                                            MatchCase{"best_sample_below", 0.70f, 0.60f, 0.62f, false},
                                            MatchCase{"centroid_below", 0.61f, 0.95f, 0.62f, false},
                                            MatchCase{"both_below", 0.30f, 0.40f, 0.62f, false},
-                                           MatchCase{"centroid_not_a_number", nan, 0.95f, 0.62f, false},
-                                           MatchCase{"sample_not_a_number", 0.95f, nan, 0.62f, false},
-                                           MatchCase{"threshold_not_a_number", 0.95f, 0.95f, nan, false},
+                                           MatchCase{"centroid_not_a_number", notANumber, 0.95f, 0.62f, false},
+                                           MatchCase{"sample_not_a_number", 0.95f, notANumber, 0.62f, false},
+                                           MatchCase{"threshold_not_a_number", 0.95f, 0.95f, notANumber, false},
                                            MatchCase{"zero_threshold", 0.0f, 0.0f, 0.0f, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

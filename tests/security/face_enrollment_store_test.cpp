@@ -22,11 +22,6 @@ using testing::identityNamed;
 using testing::sampleWith;
 using testing::StubEmbedder;
 
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class FaceEnrollmentStoreTest : public testing::SecurityFixture {
 protected:
     // Opens the session as the user's confirmation does, and lets the store's reload run.
@@ -176,7 +171,7 @@ TEST_F(FaceEnrollmentStoreTest, RemovingKeepsTheOthersInOrder) {
 
 TEST_F(FaceEnrollmentStoreTest, AnUnreadableFaceFileIsNeverOverwrittenUntilEverythingIsDeleted) {
     writeFaceFile({identityNamed("나", 1)}, 0x01);  // sealed under another key
-    const std::string before = fileBytes(faceFile());
+    const std::string before = testing::readText(faceFile());
     auto store = FaceEnrollmentStore::create();
     openAndSettle(0x02);
     EXPECT_FALSE(store->isLocked().get());
@@ -193,7 +188,7 @@ TEST_F(FaceEnrollmentStoreTest, AnUnreadableFaceFileIsNeverOverwrittenUntilEvery
     }
     EXPECT_THROW(store->removeIdentity(identityNamed("나", 1).id), FaceEnrollmentStoreError);
     EXPECT_THROW(store->persist(), FaceEnrollmentStoreError);
-    EXPECT_EQ(fileBytes(faceFile()), before);
+    EXPECT_EQ(testing::readText(faceFile()), before);
 
     store->deleteAll();
     EXPECT_FALSE(fs::exists(faceFile()));
@@ -204,7 +199,7 @@ TEST_F(FaceEnrollmentStoreTest, AnUnreadableFaceFileIsNeverOverwrittenUntilEvery
 
 TEST_F(FaceEnrollmentStoreTest, AFaceFileThatCannotBeReadIsNeverOverwritten) {
     writeFaceFile({identityNamed("나", 1)});
-    const std::string before = fileBytes(faceFile());
+    const std::string before = testing::readText(faceFile());
     testing::ReadFailingFileSystem failing(fileSystem());
     testing::ScopedPlatformServices unreadable(services().setFileSystem(failing));
 
@@ -214,7 +209,7 @@ TEST_F(FaceEnrollmentStoreTest, AFaceFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_TRUE(store->identities().get().empty());
     EXPECT_FALSE(store->hasLoadedSuccessfully().get());
     EXPECT_THROW(store->upsertIdentity(std::nullopt, "나", {sampleWith(0.5f)}, embedder), FaceEnrollmentStoreError);
-    EXPECT_EQ(fileBytes(faceFile()), before);
+    EXPECT_EQ(testing::readText(faceFile()), before);
 
     failing.failRead = false;  // readable again: the next reload brings the faces back
     store->reload();
@@ -296,21 +291,21 @@ TEST_F(FaceEnrollmentStoreTest, AFailedReloadAfterAGoodOneClosesWritesAgain) {
     ASSERT_TRUE(store->hasLoadedSuccessfully().get());
 
     // The file is damaged behind the store's back; the next reload cannot read it.
-    std::string damaged = fileBytes(faceFile());
+    std::string damaged = testing::readText(faceFile());
     damaged[20] = static_cast<char>(damaged[20] ^ 0x10);
     std::ofstream(faceFile(), std::ios::binary | std::ios::trunc) << damaged;
     store->reload();
     EXPECT_TRUE(store->identities().get().empty());
     EXPECT_FALSE(store->hasLoadedSuccessfully().get());
     EXPECT_THROW(store->upsertIdentity(std::nullopt, "나", {sampleWith(0.5f)}, embedder), FaceEnrollmentStoreError);
-    EXPECT_EQ(fileBytes(faceFile()), damaged);
+    EXPECT_EQ(testing::readText(faceFile()), damaged);
 }
 
 TEST_F(FaceEnrollmentStoreTest, WritesWhileClosedFailInTheFaceFile) {
     writeFaceFile({identityNamed("a", 1), identityNamed("b", 2)});
     auto store = FaceEnrollmentStore::create();
     openAndSettle();
-    const std::string before = fileBytes(faceFile());
+    const std::string before = testing::readText(faceFile());
     closeAndSettle();
 
     const std::string locked = "Session is locked. Authenticate to access enrolled faces.";
@@ -324,7 +319,7 @@ TEST_F(FaceEnrollmentStoreTest, WritesWhileClosedFailInTheFaceFile) {
 
     EXPECT_THROW(store->removeIdentity(identityNamed("a", 1).id), SecureFaceStoreError);
     EXPECT_EQ(store->identities().get(), std::vector<FaceIdentity>{identityNamed("b", 2)});  // a removal stays
-    EXPECT_EQ(fileBytes(faceFile()), before);
+    EXPECT_EQ(testing::readText(faceFile()), before);
 }
 
 TEST_F(FaceEnrollmentStoreTest, NotifyRules) {

@@ -8,17 +8,17 @@
 
 #include "build_facts.h"
 #include "support/test_environment.h"
+#include "support/texts_of.h"
 
 namespace orvanta {
 namespace {
 
+using testing::textOf;
 using testing::FakeKeychainStore;
 using Op = FakeKeychainStore::Op;
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 SecureBytes secure(std::string_view text) { return SecureBytes(text.begin(), text.end()); }
-std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
-
 // The environment's in-memory keyring, and the presence check it asks.
 class KeychainTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:

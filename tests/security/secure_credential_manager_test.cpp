@@ -11,27 +11,18 @@
 #include "security/keychain.h"
 #include "security/secure_face_store.h"
 #include "security_fixture.h"
+#include "support/texts_of.h"
 
 namespace orvanta {
 namespace {
 
+using testing::textOf;
+using testing::errorText;
 using testing::FakeKeychainStore;
 using Op = FakeKeychainStore::Op;
 namespace SCM = SecureCredentialManager;
 
 constexpr const char* reason = "오르반이 저장된 비밀번호와 얼굴 데이터를 사용하려고 합니다";
-
-std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
-
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 class SecureCredentialManagerTest : public testing::SecurityFixture {
 protected:

@@ -15,27 +15,15 @@
 #include "security_fixture.h"
 #include "support/fakes/fake_file_system.h"
 #include "support/temporary_directory.h"
+#include "support/texts_of.h"
 
 namespace orvanta {
 namespace {
 
+using testing::errorText;
+
 namespace fs = std::filesystem;
 using testing::identityNamed;
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 class SecureFaceStoreTest : public testing::SecurityFixture {
 protected:
@@ -57,11 +45,11 @@ TEST_F(SecureFaceStoreTest, WithTheSessionOpenAndNoFileTheListIsEmpty) {
 TEST_F(SecureFaceStoreTest, AFileThatIsThereButCannotBeReadFailsToLoadAndStays) {
     openSession();
     SecureFaceStore::save({identityNamed("나", 1)});
-    const std::string before = fileBytes(faceFile());
+    const std::string before = testing::readText(faceFile());
     testing::ReadFailingFileSystem failing(fileSystem());
     testing::ScopedPlatformServices unreadable(services().setFileSystem(failing));
     EXPECT_THROW(SecureFaceStore::load(), FileSystemError);
-    EXPECT_EQ(fileBytes(faceFile()), before);
+    EXPECT_EQ(testing::readText(faceFile()), before);
 
     fs::remove(faceFile());
     EXPECT_TRUE(SecureFaceStore::load().empty());  // no file at all: nobody is enrolled
@@ -132,7 +120,7 @@ TEST_F(SecureFaceStoreTest, AMissingDataFolderIsStillNobodyEnrolled) {
 TEST_F(SecureFaceStoreTest, AnEmptyListIsOneBlobOfTheText) {
     openSession();
     SecureFaceStore::save({});
-    const std::string stored = fileBytes(faceFile());
+    const std::string stored = testing::readText(faceFile());
     ASSERT_EQ(stored.size(), 30u);
     const SecureBytes plain = SecureCredentialManager::decrypt(bytesOf(stored));
     EXPECT_EQ(std::string(plain.begin(), plain.end()), "[]");
@@ -145,30 +133,30 @@ TEST_F(SecureFaceStoreTest, SavedIdentitiesLoadBackInOrder) {
     SecureFaceStore::save(identities);
     EXPECT_EQ(SecureFaceStore::load(), identities);
     // The plaintext is the identities' JSON form, nothing around it.
-    const SecureBytes plain = SecureCredentialManager::decrypt(bytesOf(fileBytes(faceFile())));
+    const SecureBytes plain = SecureCredentialManager::decrypt(bytesOf(testing::readText(faceFile())));
     EXPECT_EQ(std::string(plain.begin(), plain.end()), encodeFaceIdentities(identities));
 }
 
 TEST_F(SecureFaceStoreTest, SavingWhileClosedLeavesTheFileByteForByte) {
     openSession();
     SecureFaceStore::save({identityNamed("나", 1)});
-    const std::string before = fileBytes(faceFile());
+    const std::string before = testing::readText(faceFile());
     SecureCredentialManager::setSessionKey(std::nullopt);
     EXPECT_EQ(errorText([] { SecureFaceStore::save({}); }),
               "Session is locked. Authenticate to access enrolled faces.");
     EXPECT_EQ(errorText([] { SecureFaceStore::load(); }),
               "Session is locked. Authenticate to access enrolled faces.");
-    EXPECT_EQ(fileBytes(faceFile()), before);
+    EXPECT_EQ(testing::readText(faceFile()), before);
 }
 
 TEST_F(SecureFaceStoreTest, ADamagedFileFailsToLoadAndStays) {
     openSession();
     SecureFaceStore::save({identityNamed("나", 1)});
-    std::string damaged = fileBytes(faceFile());
+    std::string damaged = testing::readText(faceFile());
     damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
     std::ofstream(faceFile(), std::ios::binary | std::ios::trunc) << damaged;
     EXPECT_EQ(errorText([] { SecureFaceStore::load(); }), "Decryption failed. The stored credential may be corrupted.");
-    EXPECT_EQ(fileBytes(faceFile()), damaged);
+    EXPECT_EQ(testing::readText(faceFile()), damaged);
 }
 
 TEST_F(SecureFaceStoreTest, AFileSealedUnderAnotherKeyFailsToLoad) {
@@ -184,7 +172,7 @@ TEST_F(SecureFaceStoreTest, AFileThatOpensButDoesNotDecodeFailsToLoadAndStays) {
     const Bytes blob = SecureCredentialManager::encrypt(bytesOf(R"([{"id":"not-a-uuid"}])"));
     std::ofstream(faceFile(), std::ios::binary) << std::string(blob.begin(), blob.end());
     EXPECT_THROW(SecureFaceStore::load(), FaceIdentityDecodingError);
-    EXPECT_EQ(fileBytes(faceFile()), std::string(blob.begin(), blob.end()));
+    EXPECT_EQ(testing::readText(faceFile()), std::string(blob.begin(), blob.end()));
 }
 
 TEST_F(SecureFaceStoreTest, DeletingTwiceIsQuiet) {
@@ -211,7 +199,7 @@ TEST_F(SecureFaceStoreTest, AFailedWriteLeavesTheOldFileReadable) {
     openSession();
     const std::vector<FaceIdentity> old{identityNamed("나", 1)};
     SecureFaceStore::save(old);
-    const std::string before = fileBytes(faceFile());
+    const std::string before = testing::readText(faceFile());
 
     std::vector<FaceIdentity> bigger;
     for (std::uint8_t i = 0; i < 20; ++i) bigger.push_back(identityNamed("나 " + std::to_string(i), i));
@@ -227,7 +215,7 @@ TEST_F(SecureFaceStoreTest, AFailedWriteLeavesTheOldFileReadable) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_NE(failure, "(no error)");
-    EXPECT_EQ(fileBytes(faceFile()), before);
+    EXPECT_EQ(testing::readText(faceFile()), before);
     EXPECT_EQ(SecureFaceStore::load(), old);
     // Nothing half-written is left next to it.
     std::size_t entries = 0;

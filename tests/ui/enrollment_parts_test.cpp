@@ -30,7 +30,7 @@ QImage renderWidget(QWidget& widget, int scale = 1) {
     return image;
 }
 
-bool isGreen(const QColor& c) { return c.alpha() > 200 && c.green() > 150 && c.red() < 120; }
+bool isOpaqueGreen(const QColor& c) { return c.alpha() > 200 && c.green() > 150 && c.red() < 120; }
 
 // The centre of the pixels that match, relative to the image's centre (y down).
 QPointF centroid(const QImage& image, const std::function<bool(const QColor&)>& matches, int* count = nullptr) {
@@ -65,7 +65,7 @@ TEST_F(EnrollmentPartsTest, TicksStartAtTheTopAndRunClockwise) {
         ring.resize(322, 322);
         ring.setFilledTicks({c.tick}, false);
         int green = 0;
-        const QPointF at = centroid(renderWidget(ring), isGreen, &green);
+        const QPointF at = centroid(renderWidget(ring), isOpaqueGreen, &green);
         EXPECT_GT(green, 20);
         // Between the inner radius 1.03 b and the outer R, with R = 157 and b = R / 1.1.
         const double outer = 322 / 2.0 - 4;
@@ -81,7 +81,7 @@ TEST_F(EnrollmentPartsTest, TheRingDrawsFilledTicksGreenAndTheRestFaint) {
     ring.setFilledTicks({0, 1, 2}, false);
     const QImage image = renderWidget(ring);
     int green = 0;
-    centroid(image, isGreen, &green);
+    centroid(image, isOpaqueGreen, &green);
     int faint = 0;
     centroid(image, [](const QColor& c) { return c.alpha() > 40 && c.alpha() < 90; }, &faint);
     EXPECT_GT(green, 3 * 20);

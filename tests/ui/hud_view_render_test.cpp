@@ -27,15 +27,17 @@
 #include "ui/seams/qt_overlay_panel_factory.h"
 #include "unlock/flash_probe.h"
 #include "unlock/unlock_hud.h"
+#include "window_renders.h"
 
 namespace orvanta {
 namespace {
 
-constexpr int scale = 2;  // renders at twice the logical size, as on a high-density screen
+using testing::countPixels;
+using testing::renderScale;
 
 QImage render(QWidget& window) {
-    QImage image(window.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
+    QImage image(window.size() * renderScale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(renderScale);
     image.fill(Qt::transparent);
     window.render(&image);
     return image;
@@ -57,17 +59,6 @@ void writeForLooking(const QImage& image, const std::string& name) {
     painter.end();
     const std::filesystem::path file = folder / (name + ".png");
     ASSERT_TRUE(shown.save(QString::fromStdString(file.string()))) << file;
-}
-
-int countPixels(const QImage& image, const std::function<bool(const QColor&)>& matches, QRect area = {}) {
-    if (area.isNull()) area = image.rect();
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (matches(image.pixelColor(x, y))) ++count;
-        }
-    }
-    return count;
 }
 
 bool isBlue(const QColor& c) { return c.alpha() == 255 && c.blue() > 200 && c.red() < 60 && c.green() < 160; }
@@ -169,10 +160,10 @@ TEST_F(HUDViewRenderTest, ScanningShowsTheWhiteIconAndTheDefaultLabelOnACentredC
     EXPECT_EQ(countPixels(image, isRed), 0);
     // The icon: white, in the 22 × 22 square 18 from the pill's left end.
     const Span span = middleRow(image);
-    const QRect iconArea(span.left + 18 * scale, image.height() / 2 - 11 * scale, 22 * scale, 22 * scale);
+    const QRect iconArea(span.left + 18 * renderScale, image.height() / 2 - 11 * renderScale, 22 * renderScale, 22 * renderScale);
     EXPECT_GT(countPixels(image, isWhite, iconArea), 60);
     // The label: white, right of the icon.
-    const QRect labelArea(iconArea.right() + 10 * scale, iconArea.top(), span.right - iconArea.right() - 10 * scale,
+    const QRect labelArea(iconArea.right() + 10 * renderScale, iconArea.top(), span.right - iconArea.right() - 10 * renderScale,
                           iconArea.height());
     EXPECT_GT(countPixels(image, isWhite, labelArea), 100);
 }
@@ -187,7 +178,7 @@ TEST_F(HUDViewRenderTest, ScanningWithAHintShowsTheHintInAWiderPill) {
 
     expectCentredCapsule(image);
     EXPECT_GT(middleRow(image).width(), defaultWidth);
-    EXPECT_LE(middleRow(image).width(), 280 * scale);
+    EXPECT_LE(middleRow(image).width(), 280 * renderScale);
 }
 
 TEST_F(HUDViewRenderTest, SuccessShowsAWhiteCheckOnABlueDisc) {
@@ -201,7 +192,7 @@ TEST_F(HUDViewRenderTest, SuccessShowsAWhiteCheckOnABlueDisc) {
     EXPECT_EQ(countPixels(image, isRed), 0);
     // The check mark crosses the disc: white pixels inside the disc's square.
     const Span span = middleRow(image);
-    const QRect disc(span.left + 18 * scale, image.height() / 2 - 11 * scale, 22 * scale, 22 * scale);
+    const QRect disc(span.left + 18 * renderScale, image.height() / 2 - 11 * renderScale, 22 * renderScale, 22 * renderScale);
     EXPECT_GT(countPixels(image, isWhite, disc), 40);
 }
 

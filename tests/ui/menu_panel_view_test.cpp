@@ -39,8 +39,7 @@ namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int scale = 2;
+using testing::renderScale;
 
 class MenuPanelViewTest : public testing::PanelFixture {
 protected:
@@ -86,8 +85,8 @@ protected:
     }
 
     QImage render() {
-        QImage image(window_->size() * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
+        QImage image(window_->size() * renderScale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(renderScale);
         image.fill(Qt::transparent);
         window_->render(&image);
         return image;
@@ -609,7 +608,7 @@ TEST_F(MenuPanelViewTest, ALongHeaderErrorIsShownWholeAndThePanelGrows) {
     const QRect lastLine(shown->mapTo(window_.get(), QPoint(0, shown->height() - shown->fontMetrics().lineSpacing())),
                          QSize(shown->width(), shown->fontMetrics().lineSpacing()));
     EXPECT_GT(testing::countPixels(image, testing::isErrorRed,
-                                   QRect(lastLine.topLeft() * scale, lastLine.size() * scale)),
+                                   QRect(lastLine.topLeft() * renderScale, lastLine.size() * renderScale)),
               10);
 }
 

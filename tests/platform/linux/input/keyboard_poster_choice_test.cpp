@@ -10,15 +10,11 @@
 #include <fstream>
 #include <utility>
 
+#include "support/environment_value.h"
 #include "support/temporary_directory.h"
 
 namespace orvanta {
 namespace {
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 KeyboardBackendConfig configWith(std::string uinputPath, std::string display, std::string sessionType) {
     KeyboardBackendConfig config;
@@ -32,8 +28,8 @@ KeyboardBackendConfig configWith(std::string uinputPath, std::string display, st
 class KeyboardPosterChoiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        withXTest = env("ORVANTA_TEST_DISPLAY");
-        withoutXTest = env("ORVANTA_TEST_DISPLAY_NO_XTEST");
+        withXTest = testing::environmentValue("ORVANTA_TEST_DISPLAY");
+        withoutXTest = testing::environmentValue("ORVANTA_TEST_DISPLAY_NO_XTEST");
         ASSERT_FALSE(withXTest.empty()) << "run through run_with_xvfb.sh";
     }
     testing::TemporaryDirectory dir;

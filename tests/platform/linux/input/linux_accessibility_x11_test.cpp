@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
+
+#include "support/environment_value.h"
 
 namespace orvanta {
 namespace {
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 LinuxAccessibilityConfig x11Config(std::string display, std::string sessionType) {
     LinuxAccessibilityConfig config;
@@ -26,8 +23,8 @@ LinuxAccessibilityConfig x11Config(std::string display, std::string sessionType)
 class LinuxAccessibilityX11Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        withXTest = env("ORVANTA_TEST_DISPLAY");
-        withoutXTest = env("ORVANTA_TEST_DISPLAY_NO_XTEST");
+        withXTest = testing::environmentValue("ORVANTA_TEST_DISPLAY");
+        withoutXTest = testing::environmentValue("ORVANTA_TEST_DISPLAY_NO_XTEST");
         ASSERT_FALSE(withXTest.empty()) << "run through run_with_xvfb.sh";
         ASSERT_FALSE(withoutXTest.empty()) << "run through run_with_xvfb.sh";
     }

@@ -111,8 +111,8 @@ private:
 
 using Keys = std::vector<std::pair<std::uint16_t, std::int32_t>>;
 
-Keys tap(std::uint16_t code) { return {{code, 1}, {code, 0}}; }
-Keys shifted(std::uint16_t code) { return {{KEY_LEFTSHIFT, 1}, {code, 1}, {code, 0}, {KEY_LEFTSHIFT, 0}}; }
+Keys keyTap(std::uint16_t code) { return {{code, 1}, {code, 0}}; }
+Keys shiftedKeyTap(std::uint16_t code) { return {{KEY_LEFTSHIFT, 1}, {code, 1}, {code, 0}, {KEY_LEFTSHIFT, 0}}; }
 Keys join(std::initializer_list<Keys> parts) {
     Keys all;
     for (const Keys& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -120,7 +120,7 @@ Keys join(std::initializer_list<Keys> parts) {
 }
 // End; Shift+Home; BackSpace.
 Keys clearing() {
-    return join({tap(KEY_END), {{KEY_LEFTSHIFT, 1}}, tap(KEY_HOME), {{KEY_LEFTSHIFT, 0}}, tap(KEY_BACKSPACE)});
+    return join({keyTap(KEY_END), {{KEY_LEFTSHIFT, 1}}, keyTap(KEY_HOME), {{KEY_LEFTSHIFT, 0}}, keyTap(KEY_BACKSPACE)});
 }
 
 struct CapsCase {
@@ -140,17 +140,17 @@ protected:
 
 TEST_F(UinputCapsLockTypingTest, ThePasswordComesOutAsWrittenWithCapsLockOnOrOffAndIsNotSubmittedWhenUnknown) {
     const std::vector<CapsCase> cases = {
-        {"us, off", "us", CapsLockState::off, "aB1!", join({tap(KEY_A), shifted(KEY_B), tap(KEY_1), shifted(KEY_1)}),
+        {"us, off", "us", CapsLockState::off, "aB1!", join({keyTap(KEY_A), shiftedKeyTap(KEY_B), keyTap(KEY_1), shiftedKeyTap(KEY_1)}),
          true},
-        {"us, on", "us", CapsLockState::on, "aB1!", join({shifted(KEY_A), tap(KEY_B), tap(KEY_1), shifted(KEY_1)}),
+        {"us, on", "us", CapsLockState::on, "aB1!", join({shiftedKeyTap(KEY_A), keyTap(KEY_B), keyTap(KEY_1), shiftedKeyTap(KEY_1)}),
          true},
         {"us, unknown", "us", CapsLockState::unknown, "aB1!",
-         join({tap(KEY_A), shifted(KEY_B), tap(KEY_1), shifted(KEY_1)}), false},
+         join({keyTap(KEY_A), shiftedKeyTap(KEY_B), keyTap(KEY_1), shiftedKeyTap(KEY_1)}), false},
         // German umlauts follow Caps Lock like letters; the digit row does not.
         {"de, on", "de", CapsLockState::on, "\xC3\xA4\xC3\x84z2",
-         join({shifted(KEY_APOSTROPHE), tap(KEY_APOSTROPHE), shifted(KEY_Y), tap(KEY_2)}), true},
+         join({shiftedKeyTap(KEY_APOSTROPHE), keyTap(KEY_APOSTROPHE), shiftedKeyTap(KEY_Y), keyTap(KEY_2)}), true},
         {"de, off", "de", CapsLockState::off, "\xC3\xA4\xC3\x84z2",
-         join({tap(KEY_APOSTROPHE), shifted(KEY_APOSTROPHE), tap(KEY_Y), tap(KEY_2)}), true},
+         join({keyTap(KEY_APOSTROPHE), shiftedKeyTap(KEY_APOSTROPHE), keyTap(KEY_Y), keyTap(KEY_2)}), true},
     };
     for (const CapsCase& c : cases) {
         RecordedUinputKeyboard keyboard(c.layout, c.caps);
@@ -163,7 +163,7 @@ TEST_F(UinputCapsLockTypingTest, ThePasswordComesOutAsWrittenWithCapsLockOnOrOff
         EXPECT_EQ(end, c.returnPressed ? KeystrokeInjector::TypingEnd::submitted
                                        : KeystrokeInjector::TypingEnd::awaitingReturn)
             << c.name;
-        EXPECT_EQ(keyboard.keys, join({clearing(), c.text, c.returnPressed ? tap(KEY_ENTER) : Keys{}})) << c.name;
+        EXPECT_EQ(keyboard.keys, join({clearing(), c.text, c.returnPressed ? keyTap(KEY_ENTER) : Keys{}})) << c.name;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/linux/input/linux_accessibility_trust.h"
 #include "platform/linux/input/xtest_keyboard_event_poster.h"
 #include "runtime/scoped_blocking_call.h"
+#include "support/environment_value.h"
 #include "unlock/keystroke_injector.h"
 #include "x11_text_field.h"
 
@@ -29,15 +30,10 @@ using testing::utf32;
 using testing::X11TextField;
 using Kind = KeystrokeError::Kind;
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 class XTestTypingTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
     void SetUp() override {
-        display = env("ORVANTA_TEST_DISPLAY");
+        display = testing::environmentValue("ORVANTA_TEST_DISPLAY");
         ASSERT_FALSE(display.empty()) << "run through run_with_xvfb.sh";
         useLayout("us");
     }
@@ -141,7 +137,7 @@ TEST_F(XTestTypingTest, AbortingAfterTheFirstChunkLeavesItInTheFieldWithoutRetur
 
 TEST_F(XTestTypingTest, ASourceCannotBeOpenedWithoutXTest) {
     ScopedAllowBlocking allow("the test opens the sources itself to see which ones open");
-    XTestKeyboardEventPoster without(XTestKeyboardConfig{env("ORVANTA_TEST_DISPLAY_NO_XTEST"), "x11"});
+    XTestKeyboardEventPoster without(XTestKeyboardConfig{testing::environmentValue("ORVANTA_TEST_DISPLAY_NO_XTEST"), "x11"});
     EXPECT_EQ(without.createSource(), nullptr);
     XTestKeyboardEventPoster wayland(XTestKeyboardConfig{display, "wayland"});
     EXPECT_EQ(wayland.createSource(), nullptr);

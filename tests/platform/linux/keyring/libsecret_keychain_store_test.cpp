@@ -14,18 +14,18 @@
 #include "support/scoped_platform_services.h"
 #include "runtime/scoped_blocking_call.h"
 #include "support/test_environment.h"
+#include "support/texts_of.h"
 
 namespace orvanta {
 namespace {
 
+using testing::textOf;
 using testing::storedAttributes;
 
 const KeychainItemRef sessionKeyItem{BuildFacts::bundleIdentifier, "sessionKey"};
 const KeychainItemRef passwordItem{BuildFacts::bundleIdentifier, "encryptedPassword"};
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
-std::string textOf(const SecureBytes& b) { return std::string(b.begin(), b.end()); }
-
 // The test environment with the real file system, and this backend and the
 // real cipher in place of the fake keyring and crypto.
 class LibsecretKeychainStoreTest : protected testing::TestEnvironment, public ::testing::Test {

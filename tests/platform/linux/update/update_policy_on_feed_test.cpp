@@ -29,7 +29,7 @@ using testing::pumpQtEventsUntil;
 using testing::RecordingAlerts;
 using Lines = std::vector<std::string>;
 
-const std::string feed = R"(<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
+const std::string oneReleaseFeed = R"(<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
 <channel><item>
   <sparkle:version>1.3.0</sparkle:version><sparkle:shortVersionString>1.3</sparkle:shortVersionString>
   <link>https://orvanta.org/download</link>
@@ -38,7 +38,7 @@ const std::string feed = R"(<rss version="2.0" xmlns:sparkle="http://www.andymat
 class UpdatePolicyOnFeedTest : protected testing::TestEnvironment, public ::testing::Test {
 protected:
     UpdatePolicyOnFeedTest() {
-        server.serve("/appcast.xml", 200, feed);
+        server.serve("/appcast.xml", 200, oneReleaseFeed);
         appInfo.feed = server.address("/appcast.xml");
         UnlockFlowProbe probe{.sessionScreenIsLocked = [this] { return screenLocked; },
                               .coordinatorIsScanning = [this] { return scanning; }};
