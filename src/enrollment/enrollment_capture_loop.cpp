@@ -14,8 +14,6 @@ namespace {
 
 constexpr Duration idlePoll = std::chrono::milliseconds(100);
 constexpr Duration framePoll = std::chrono::milliseconds(30);
-constexpr double minimumFaceWidth = 0.15;
-constexpr float minimumQuality = 0.45f;
 
 // Waits on the continuous clock; a cancelled task wakes early and the caller's
 // next check ends the loop.

@@ -71,6 +71,10 @@ public:
 
     static constexpr int minimumSamplesPerPass = 6;
     static constexpr int minimumSamplesForPartialCircle = 4;
+    // A face is measured and sampled only when it is at least this wide, as a
+    // fraction of the frame, and of at least this capture quality.
+    static constexpr double minimumFaceWidth = 0.15;
+    static constexpr float minimumQuality = 0.45f;
 
     // A controller in `intro`; `haptics` must outlive it.
     static std::shared_ptr<EnrollmentController> create(Haptics& haptics);

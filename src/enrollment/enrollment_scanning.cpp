@@ -16,7 +16,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr double minimumFaceWidth = 0.15;
 constexpr double horizontalCentreTolerance = 0.15;
 constexpr double verticalCentreTolerance = 0.18;
 constexpr double frontalYawLimit = 0.15;
@@ -25,7 +24,6 @@ constexpr double stillnessLimit = 0.05;
 constexpr double smoothingFactor = 0.35;
 constexpr int frontBucketCap = 4;
 constexpr int sectorBucketCap = 3;
-constexpr float minimumQuality = 0.45f;
 constexpr Duration sampleSpacing = std::chrono::milliseconds(250);
 constexpr Duration faceLostDelay = std::chrono::seconds(1);
 constexpr Duration progressLogInterval = std::chrono::seconds(1);

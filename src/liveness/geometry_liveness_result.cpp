@@ -7,11 +7,11 @@
 #include <numbers>
 #include <numeric>
 
+#include "liveness/unit_clamp.h"
+
 namespace orvanta {
 
 namespace {
-
-double c01(double x) { return x <= 0 ? 0.0 : std::min(1.0, x); }
 
 double length(cv::Point2d v) { return std::hypot(v.x, v.y); }
 

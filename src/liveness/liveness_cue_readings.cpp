@@ -7,13 +7,11 @@
 #include "landmarks/landmark_geometry.h"
 #include "liveness/eye_appearance.h"
 #include "liveness/liveness_analyzer.h"
+#include "liveness/unit_clamp.h"
 
 namespace orvanta {
 
 namespace {
-
-float c01f(float x) { return x <= 0.0f ? 0.0f : std::min(1.0f, x); }
-double c01(double x) { return x <= 0 ? 0.0 : std::min(1.0, x); }
 
 // 12 degrees, and the further 15 degrees over which the depth-pose confidence grows.
 constexpr double minimumYawSpan = 0.20943951023931953;
