@@ -379,8 +379,6 @@ def render_head(photo, points, rng, backdrop, number):
     shirt = rng.uniform(20, 200, 3)
     drift = base.hand_motion(rng)
     turn = base.wave(rng.uniform(10, 18), rng.uniform(1.4, 2.0), rng.uniform(0, 2 * math.pi))
-    u = np.arange(w, dtype=np.float64)
-    target = np.arange(WIDTH, dtype=np.float64)
     truth = []
 
     def frames():
@@ -390,18 +388,7 @@ def render_head(photo, points, rng, backdrop, number):
             dx, dy = drift(t)
             left = left_base + 0.5 * dx
             top = int(round(top_base + 0.5 * dy))
-            map_x = np.full((HEIGHT, WIDTH), -1, np.float32)
-            map_y = np.full((HEIGHT, WIDTH), -1, np.float32)
-            for row in range(h):
-                canvas_row = top + row
-                if not 0 <= canvas_row < HEIGHT:
-                    continue
-                z = depth[row].astype(np.float64) - pivot_z
-                forward = left + pivot_x + (u - pivot_x) * math.cos(theta) + z * math.sin(theta)
-                visible = np.maximum.accumulate(forward) if theta >= 0 else np.minimum.accumulate(forward[::-1])[::-1]
-                inside = (target >= visible[0]) & (target <= visible[-1])
-                map_x[canvas_row, inside] = np.interp(target[inside], visible, u)
-                map_y[canvas_row, inside] = row
+            map_x, map_y = base.turned_head_maps(depth, pivot_x, pivot_z, left, top, theta)
             layer = cv2.remap(face, map_x, map_y, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT)
             coverage = cv2.remap(alpha, map_x, map_y, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT, borderValue=0)
             moved = np.empty_like(points)

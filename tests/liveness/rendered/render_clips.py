@@ -261,6 +261,33 @@ def depth_map(points, size, mm_to_pixels):
     return cv2.GaussianBlur(depth.astype(np.float32), (0, 0), 0.05 * eye_distance)
 
 
+def turned_head_maps(depth, pivot_x, pivot_z, left, top, theta):
+    """Remap tables that turn a face of the given depth map by theta about a
+    vertical axis through (pivot_x, pivot_z), drawn with its picture's top
+    left at (left, top) of the canvas: canvas pixels with no face map to -1."""
+    h, w = depth.shape[:2]
+    u = np.arange(w, dtype=np.float64)
+    target = np.arange(WIDTH, dtype=np.float64)
+    map_x = np.full((HEIGHT, WIDTH), -1, np.float32)
+    map_y = np.full((HEIGHT, WIDTH), -1, np.float32)
+    for row in range(h):
+        canvas_row = top + row
+        if not 0 <= canvas_row < HEIGHT:
+            continue
+        z = depth[row].astype(np.float64) - pivot_z
+        forward = left + pivot_x + (u - pivot_x) * math.cos(theta) + z * math.sin(theta)
+        # Where the surface folds behind itself, the part nearer the camera wins:
+        # turning towards +x, the nose hides the cheek on its right.
+        if theta >= 0:
+            visible = np.maximum.accumulate(forward)
+        else:
+            visible = np.minimum.accumulate(forward[::-1])[::-1]
+        inside = (target >= visible[0]) & (target <= visible[-1])
+        map_x[canvas_row, inside] = np.interp(target[inside], visible, u)
+        map_y[canvas_row, inside] = row
+    return map_x, map_y
+
+
 def render_live(photo, points, rng, seconds, amplitude, period, phase, scale, eyelids=None):
     # Exposed for the face: a bright wall behind it stays short of burnt-out white.
     face = cv2.resize(photo, None, fx=scale, fy=scale, interpolation=cv2.INTER_CUBIC).astype(np.float32) * 0.9
@@ -278,8 +305,6 @@ def render_live(photo, points, rng, seconds, amplitude, period, phase, scale, ey
     background = room_background(rng)
     drift = hand_motion(rng)
     turn = wave(amplitude, period, phase)
-    u = np.arange(w, dtype=np.float64)
-    target = np.arange(WIDTH, dtype=np.float64)
     for frame_index in range(int(round(seconds * FPS))):
         t = frame_index / FPS
         theta = math.radians(turn(t))
@@ -287,23 +312,7 @@ def render_live(photo, points, rng, seconds, amplitude, period, phase, scale, ey
         dx, dy = 0.5 * dx, 0.5 * dy
         left = WIDTH / 2 - pivot_x + dx
         top = int(round(HEIGHT / 2 - h / 2 + dy))
-        map_x = np.full((HEIGHT, WIDTH), -1, np.float32)
-        map_y = np.full((HEIGHT, WIDTH), -1, np.float32)
-        for row in range(h):
-            canvas_row = top + row
-            if not 0 <= canvas_row < HEIGHT:
-                continue
-            z = depth[row].astype(np.float64) - pivot_z
-            forward = left + pivot_x + (u - pivot_x) * math.cos(theta) + z * math.sin(theta)
-            # Where the surface folds behind itself, the part nearer the camera wins:
-            # turning towards +x, the nose hides the cheek on its right.
-            if theta >= 0:
-                visible = np.maximum.accumulate(forward)
-            else:
-                visible = np.minimum.accumulate(forward[::-1])[::-1]
-            inside = (target >= visible[0]) & (target <= visible[-1])
-            map_x[canvas_row, inside] = np.interp(target[inside], visible, u)
-            map_y[canvas_row, inside] = row
+        map_x, map_y = turned_head_maps(depth, pivot_x, pivot_z, left, top, theta)
         shown = face if eyelids is None else eyelids(face, points, frame_index)
         layer = cv2.remap(shown, map_x, map_y, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT)
         coverage = cv2.remap(alpha, map_x, map_y, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT, borderValue=0)
