@@ -1,8 +1,8 @@
 // Texts that tests compare: the bytes of a secret read as text, and the
 // message of the exception a call throws.
 //
-//   EXPECT_EQ(textOf(*stored), "hunter2");
-//   EXPECT_THAT(errorText([&] { store.load(); }), HasSubstr("damaged"));
+//   EXPECT_EQ(textOf(keychain.item("sessionKey")->value), "two");
+//   EXPECT_EQ(errorText([&] { SCM::decrypt(changed); }), failed);
 #pragma once
 
 #include <exception>
