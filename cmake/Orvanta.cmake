@@ -9,6 +9,18 @@ function(orvanta_warnings target)
   endif()
 endfunction()
 
+# orvanta_unity_build(<target>)
+# Compiles the target's sources eight to a translation unit (a unity build):
+# most of a file's compile is the headers it shares with its neighbours. So
+# two files of one target never define a name of the same spelling, even in
+# an unnamed namespace. GCC's -Wsubobject-linkage is off for these targets: it
+# takes a class of one file that holds a type from that file's unnamed
+# namespace for a class of a header, which in a unity build it is not.
+function(orvanta_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # orvanta_test_code(<target>)
 # How test programs are compiled. Where the product is optimised with debug
 # information (RelWithDebInfo), the tests' own code is compiled with -Og and
@@ -22,14 +34,11 @@ endfunction()
 # share the one set of precompiled test headers that orvanta_test_support
 # builds (a precompiled header is only used with the code-generation options
 # and predefined macros it was made with).
-# Test sources are compiled eight to a translation unit (a unity build): most
-# of a test file's compile is the headers it shares with its neighbours. So
-# the helpers of one test file must not share a name with another's, even in
-# an unnamed namespace; a helper two files need belongs in tests/support/ or
-# beside them in a header.
+# Test programs are unity builds too: a helper two test files need belongs in
+# tests/support/ or beside them in a header.
 function(orvanta_test_code target)
   target_compile_options(${target} PRIVATE -fPIC -pthread "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  orvanta_unity_build(${target})
 endfunction()
 
 # orvanta_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
@@ -38,6 +47,7 @@ function(orvanta_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
+    orvanta_unity_build(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     orvanta_warnings(${name})
@@ -91,12 +101,12 @@ function(orvanta_linux_backend name)
   set_property(GLOBAL APPEND PROPERTY ORVANTA_LINUX_BACKENDS ${name})
 endfunction()
 
-# orvanta_wrapped_test(<name> <wrapper> SOURCES ... [LINKS ...] [LABELS <label>])
+# orvanta_wrapped_test(<name> <wrapper> SOURCES ... [LINKS ...] [LABELS <label>] [COST <seconds>])
 # A test program run whole by a wrapper script from tests/support/ that starts
 # the real services it talks to (a private bus with a keyring daemon, Xvfb
 # servers) around it. Not part of the sanitizer build.
 function(orvanta_wrapped_test name wrapper)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LINKS;LABELS" ${ARGN})
   if(ORVANTA_SANITIZED_TESTS_ONLY)
     return()
   endif()
@@ -112,6 +122,11 @@ function(orvanta_wrapped_test name wrapper)
     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/${wrapper} $<TARGET_FILE:${name}>
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+  # A long program says about how many seconds it runs: ctest starts the
+  # costliest tests first, and a fresh checkout has no record of earlier runs.
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
 
 # orvanta_link_qt(<target> <module>...)   e.g. orvanta_link_qt(orvanta_runtime_qt Core)

@@ -27,9 +27,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr int windowWidth = 440;
-constexpr int inset = 20;
-constexpr int rowSpacing = 14;
 constexpr int noticeAreaMinimum = 160;
 constexpr int noticeAreaMaximum = 260;
 

@@ -57,6 +57,11 @@ public:
     QScrollArea& noticeArea() { return *notices_; }
 
 private:
+    // Layout, in points.
+    static constexpr int windowWidth = 440;
+    static constexpr int inset = 20;
+    static constexpr int rowSpacing = 14;
+
     QWidget* makeNoticeList();
     void refit();
 

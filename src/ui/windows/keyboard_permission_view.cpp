@@ -20,10 +20,6 @@ namespace {
 
 using PanelPalette::Text;
 
-constexpr int windowWidth = 460;
-constexpr int inset = 20;
-constexpr int rowSpacing = 12;
-
 QLabel* textLabel(const char* utf8, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(utf8), parent);
     label->setFont(font);

@@ -57,6 +57,11 @@ public:
     QPushButton& closeButton() { return *close_; }
 
 private:
+    // Layout, in points.
+    static constexpr int windowWidth = 460;
+    static constexpr int inset = 20;
+    static constexpr int rowSpacing = 12;
+
     QLabel* grant_;
     QLabel* revoke_;
     QPushButton* copyGrant_;

@@ -19,9 +19,6 @@ namespace {
 
 using PanelPalette::Text;
 
-constexpr int inset = 16;
-constexpr int rowSpacing = 14;
-
 const char* const titleText = "트레이 아이콘이 보이지 않아요";
 const char* const explanationText =
     "오르반은 켜져 있지만, 이 데스크톱에는 상태 아이콘을 보여 줄 트레이가 없어 아이콘이 나타나지 않습니다.";

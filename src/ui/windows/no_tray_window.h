@@ -39,6 +39,10 @@ public:
     QPushButton& closeButton() { return *closeButton_; }
 
 private:
+    // Layout, in points.
+    static constexpr int inset = 16;
+    static constexpr int rowSpacing = 14;
+
     std::function<void()> openPanel_;
     QPushButton* openPanelButton_;
     QPushButton* closeButton_;

@@ -17,10 +17,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr int windowWidth = 360;
-constexpr int inset = 20;
-constexpr int rowSpacing = 12;
-
 QLineEdit* secureField(const char* placeholder, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setEchoMode(QLineEdit::Password);

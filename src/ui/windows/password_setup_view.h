@@ -61,6 +61,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Layout, in points.
+    static constexpr int windowWidth = 360;
+    static constexpr int inset = 20;
+    static constexpr int rowSpacing = 12;
+
     static Task<void> saveTask(QPointer<PasswordSetupView> view, std::shared_ptr<SessionController> session,
                                SecureBytes password);
 

@@ -15,10 +15,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr int dialogWidth = 340;
-constexpr int inset = 20;
-constexpr int rowSpacing = 12;
-
 // The module's question as a placeholder: "Password: " reads "Password".
 QString placeholderOf(const std::string& message) {
     QString text = QString::fromStdString(message).trimmed();

@@ -43,6 +43,11 @@ public:
     QPushButton& cancelButton() { return *cancelButton_; }
 
 private:
+    // Layout, in points.
+    static constexpr int dialogWidth = 340;
+    static constexpr int inset = 20;
+    static constexpr int rowSpacing = 12;
+
     void answer(std::optional<SecureBytes> value);
 
     AnswerHandler onAnswer_;
