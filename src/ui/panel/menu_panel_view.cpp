@@ -46,21 +46,9 @@ private:
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-QLabel* label(const QString& content, const QFont& font, const QColor& colour, QWidget* parent = nullptr) {
-    auto* shown = new QLabel(content, parent);
-    shown->setFont(font);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    shown->setPalette(palette);
-    shown->setTextFormat(Qt::PlainText);
-    return shown;
-}
-
 // A label that wraps instead of being cut, at most `lines` lines when given.
 QLabel* wrappingLabel(const QString& content, const QFont& font, const QColor& colour, int lines = 0) {
-    QLabel* shown = label(content, font, colour);
-    shown->setWordWrap(true);
-    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* shown = PanelPalette::wrappingLabel(content, font, colour);
     // Its height follows its width: a layout then gives it every line it wraps onto.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
@@ -271,7 +259,7 @@ QWidget* MenuPanelView::enableRow() {
     card->setObjectName("enableRow");
     QHBoxLayout* layout = row();
     layout->addWidget(
-        label(QString::fromUtf8("내 Face로 열기"), PanelPalette::font(Text::body, QFont::DemiBold), PanelPalette::primaryText()));
+        PanelPalette::label(QString::fromUtf8("내 Face로 열기"), PanelPalette::font(Text::body, QFont::DemiBold), PanelPalette::primaryText()));
     layout->addStretch();
     auto* toggle = new PanelSwitch;
     toggle->setObjectName("enableSwitch");
@@ -292,7 +280,7 @@ QWidget* MenuPanelView::setupChecklist() {
         QHBoxLayout* line = row();
         const QColor mark = item.done ? PanelPalette::green() : PanelPalette::secondaryText();
         line->addWidget(new PanelSymbol(item.done ? "checkmark.circle.fill" : "circle", 16, mark));
-        line->addWidget(label(text(item.title), PanelPalette::font(Text::callout),
+        line->addWidget(PanelPalette::label(text(item.title), PanelPalette::font(Text::callout),
                               item.done ? PanelPalette::secondaryText() : PanelPalette::primaryText()));
         line->addStretch();
         if (!item.done) {
@@ -323,10 +311,10 @@ QWidget* MenuPanelView::identityRow() {
 
     const IdentityTexts texts = model_->identityTexts();
     QVBoxLayout* lines = column(2);
-    QLabel* title = label(text(texts.title), PanelPalette::font(Text::body, QFont::DemiBold), PanelPalette::primaryText());
+    QLabel* title = PanelPalette::label(text(texts.title), PanelPalette::font(Text::body, QFont::DemiBold), PanelPalette::primaryText());
     title->setObjectName("identityTitle");
     lines->addWidget(title);
-    QLabel* subtitle = label(text(texts.subtitle), PanelPalette::font(Text::caption), PanelPalette::secondaryText());
+    QLabel* subtitle = PanelPalette::label(text(texts.subtitle), PanelPalette::font(Text::caption), PanelPalette::secondaryText());
     // The long subtitles wrap; the short ones keep to one line beside the buttons.
     subtitle->setWordWrap(subtitle->sizeHint().width() > 150);
     subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -359,7 +347,7 @@ QWidget* MenuPanelView::lockDelayHint() {
     QVBoxLayout* layout = column(8);
     QHBoxLayout* heading = row(6);
     heading->addWidget(new PanelSymbol("lock.open", 16, PanelPalette::primaryText()));
-    heading->addWidget(label(QString::fromUtf8("뚜껑을 열었을 때 컴퓨터가 잠겨 있지 않았어요"),
+    heading->addWidget(PanelPalette::label(QString::fromUtf8("뚜껑을 열었을 때 컴퓨터가 잠겨 있지 않았어요"),
                              PanelPalette::font(Text::callout, QFont::DemiBold), PanelPalette::primaryText()),
                        1);
     layout->addLayout(heading);
@@ -389,7 +377,7 @@ QWidget* MenuPanelView::developerBox() {
     QHBoxLayout* heading = row();
     heading->addWidget(new PanelSymbol("hammer.fill", 13, PanelPalette::orange()));
     heading->addWidget(
-        label(QString::fromUtf8("개발자"), PanelPalette::font(Text::caption, QFont::DemiBold), PanelPalette::orange()));
+        PanelPalette::label(QString::fromUtf8("개발자"), PanelPalette::font(Text::caption, QFont::DemiBold), PanelPalette::orange()));
     heading->addStretch();
     QPushButton* userView = smallButton(QString::fromUtf8("사용자 화면 보기"));
     userView->setFont(PanelPalette::font(Text::caption2));
@@ -456,7 +444,7 @@ QWidget* MenuPanelView::footer() {
     layout->addWidget(report);
     layout->addStretch();
 
-    QLabel* version = label(text(model_->versionText()), PanelPalette::font(Text::caption2), PanelPalette::tertiaryText());
+    QLabel* version = PanelPalette::label(text(model_->versionText()), PanelPalette::font(Text::caption2), PanelPalette::tertiaryText());
     version->setObjectName("versionText");
     layout->addWidget(version);
     layout->addStretch();

@@ -2,6 +2,7 @@
 #include "ui/widgets/panel_palette.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -54,6 +55,23 @@ QFont font(Text role, QFont::Weight weight, bool monospaced) {
     f.setPixelSize(pixels);
     f.setWeight(weight);
     return f;
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* shown = new QLabel(text, parent);
+    shown->setFont(font);
+    QPalette palette = shown->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    shown->setPalette(palette);
+    shown->setTextFormat(Qt::PlainText);
+    return shown;
+}
+
+QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    QLabel* shown = label(text, font, colour, parent);
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return shown;
 }
 
 }  // namespace orvanta::PanelPalette

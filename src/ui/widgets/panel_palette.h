@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
+class QString;
 class QWidget;
 
 #include "menubar/panel_status.h"
@@ -38,5 +40,10 @@ void paintBackground(QWidget& widget);
 
 enum class Text { title2, body, callout, caption, caption2 };
 QFont font(Text role, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+
+// A label of plain text (never read as markup) in `font` and `colour`.
+QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+// The same, wrapping onto as many lines as it needs, set at the top left.
+QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
 
 }  // namespace orvanta::PanelPalette

@@ -21,15 +21,7 @@ namespace {
 using PanelPalette::Text;
 
 QLabel* textLabel(const char* utf8, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(utf8), parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
+    return PanelPalette::wrappingLabel(QString::fromUtf8(utf8), font, colour, parent);
 }
 
 QString lines(const std::vector<std::string>& commands) {
@@ -46,14 +38,8 @@ PanelCard* commandCard(const std::vector<std::string>& commands, const char* nam
     card->setObjectName(name);
     auto* stack = new QVBoxLayout;
     stack->setSpacing(8);
-    label = new QLabel(lines(commands), card);
-    label->setFont(PanelPalette::font(Text::caption, QFont::Normal, true));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, PanelPalette::primaryText());
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label = PanelPalette::wrappingLabel(lines(commands), PanelPalette::font(Text::caption, QFont::Normal, true),
+                                        PanelPalette::primaryText(), card);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setCursor(Qt::IBeamCursor);
     stack->addWidget(label);

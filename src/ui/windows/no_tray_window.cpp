@@ -33,14 +33,7 @@ const char* const meanwhileText = "그때까지는 아래 버튼으로, 또는 �
 
 QLabel* textLabel(const char* content, Text role, const QColor& colour, QFont::Weight weight = QFont::Normal,
                   bool monospaced = false) {
-    auto* label = new QLabel(QString::fromUtf8(content));
-    label->setFont(PanelPalette::font(role, weight, monospaced));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
+    return PanelPalette::wrappingLabel(QString::fromUtf8(content), PanelPalette::font(role, weight, monospaced), colour);
 }
 
 QPushButton* button(const char* title, bool prominent) {
