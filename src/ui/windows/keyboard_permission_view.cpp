@@ -89,7 +89,8 @@ KeyboardPermissionView::KeyboardPermissionView(Commands commands, std::function<
 
     stack->addWidget(textLabel("되돌리려면", PanelPalette::font(Text::callout, QFont::DemiBold),
                                PanelPalette::primaryText(), this));
-    stack->addWidget(textLabel("두 파일을 지우고 udev에 다시 알리면 됩니다. 이것도 root로 실행해 주세요.",
+    stack->addWidget(textLabel("두 파일을 지우고 udev 규칙을 다시 읽힌 뒤, 장치에 이미 주어진 권한을 거둡니다. 규칙만 지우면 그 권한은 "
+                               "다시 시작할 때까지 남습니다. 이것도 root로 실행해 주세요.",
                                PanelPalette::font(Text::caption), PanelPalette::secondaryText(), this));
     stack->addWidget(commandCard(commands.revoke, "revokeCommands", revoke_, copyRevoke_, this));
 

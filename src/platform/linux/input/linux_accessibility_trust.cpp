@@ -80,7 +80,11 @@ std::vector<std::string> LinuxAccessibilityTrust::grantCommands() {
 std::vector<std::string> LinuxAccessibilityTrust::revokeCommands() {
     return {
         "rm " + std::string(udevRuleFile) + " " + moduleLoadFile,
-        "udevadm trigger --name-match=uinput",
+        "udevadm control --reload",
+        // The access list that logind put on the node outlives the rule until
+        // the node changes or the machine restarts; with an access list, the
+        // group bits of chmod are its mask, so this ends every granted entry.
+        "chmod 0600 /dev/uinput",
     };
 }
 

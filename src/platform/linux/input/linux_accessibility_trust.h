@@ -49,7 +49,8 @@ public:
     // The instructions requestTrust prints.
     static std::string grantInstructions(const std::string& uinputPath);
     // The shell commands, run once as root, that give the user at the seat
-    // /dev/uinput now and after every boot; and those that take it back.
+    // /dev/uinput now and after every boot; and those that take it back at
+    // once (deleting the rule alone leaves the granted access until a restart).
     static std::vector<std::string> grantCommands();
     static std::vector<std::string> revokeCommands();
 

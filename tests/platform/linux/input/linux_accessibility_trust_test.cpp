@@ -58,7 +58,7 @@ TEST_F(LinuxAccessibilityTrustTest, AMissingDeviceWithoutX11IsNotTrustedAndTheRe
 }
 
 // The window and the printed instructions give the README's steps: the same
-// commands, and the same two files to delete to take the permission back.
+// commands to give the permission and to take it back.
 TEST(LinuxAccessibilityStepsTest, TheCommandsAreTheReadmes) {
     std::ifstream file(ORVANTA_README);
     ASSERT_TRUE(file) << ORVANTA_README;
@@ -76,16 +76,18 @@ TEST(LinuxAccessibilityStepsTest, TheCommandsAreTheReadmes) {
     for (const std::string& command : grant) {
         EXPECT_NE(readme.find(command), std::string::npos) << command;
     }
-    // "delete the two files and run `udevadm trigger --name-match=uinput`".
+    // Taking it back: the two files go, udev forgets the rule, and the access
+    // already on the node ends at once, not at the next restart.
     const auto revoke = LinuxAccessibilityTrust::revokeCommands();
     EXPECT_EQ(revoke, (std::vector<std::string>{
                           "rm /etc/udev/rules.d/70-orvanta-uinput.rules /etc/modules-load.d/uinput.conf",
-                          "udevadm trigger --name-match=uinput",
+                          "udevadm control --reload",
+                          "chmod 0600 /dev/uinput",
                       }));
     for (const char* removed : {"> /etc/udev/rules.d/70-orvanta-uinput.rules", "> /etc/modules-load.d/uinput.conf"}) {
         EXPECT_NE(readme.find(removed), std::string::npos) << removed;
     }
-    EXPECT_NE(readme.find("delete the two files and run `udevadm trigger --name-match=uinput`"), std::string::npos);
+    for (const std::string& command : revoke) EXPECT_NE(readme.find(command), std::string::npos) << command;
 
     std::string printed = LinuxAccessibilityTrust::grantInstructions("/dev/uinput");
     for (const std::string& command : grant) EXPECT_NE(printed.find(command), std::string::npos) << command;
