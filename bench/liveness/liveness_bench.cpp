@@ -21,12 +21,18 @@
 // face at the device cue's level (liveHeadOutlines), with the probe's time
 // per frame on one thread (msPerFrame).
 //
+// With --smallest (smallest_run.h) BM_RenderedClipSet replays the first
+// second of the first rendered clip and of the webcam clip only, and
+// BM_DeviceOutlines the first device clip and the first live-head clip.
+//
 //   taskset -c 2 build/default/bench/liveness/liveness_bench
 //   build/default/bench/liveness/liveness_bench --benchmark_filter=RenderedClipSet
+//   build/default/bench/liveness/liveness_bench --smallest --benchmark_min_time=0
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -44,10 +50,21 @@
 #include "platform/linux/vision/dlib_face_analyzer.h"
 #include "rendered_clips.h"
 #include "scan_replay.h"
+#include "smallest_run.h"
 #include "synthetic_face.h"
 
 namespace orvanta {
 namespace {
+
+// How much of the clip sets the clip-set benchmarks replay: all of them, or
+// (--smallest) the first clip of each kind they tell apart, and of a rendered
+// clip its first second.
+struct ClipSample {
+    bool firstOfEach = false;
+    std::size_t framesPerClip = SIZE_MAX;
+};
+ClipSample clipSample;
+const ClipSample smallestClipSample{true, 15};
 
 const char* const groupPhoto = "/usr/share/doc/libdlib19.1/examples/faces/2008_002506.jpg";
 const char* const facePhoto = "/usr/share/doc/libdlib19.1/examples/johns/John_Simm/000288_00470387.jpg";
@@ -143,7 +160,7 @@ ClipOutcome replayClip(const testing::RenderedClip& clip) {
     const std::vector<cv::Mat> pictures = testing::clipFrames(clip.path);
     const Date start{700000000.0};
     ClipOutcome outcome;
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(pictures.size(), clipSample.framesPerClip); ++i) {
         const auto at = std::chrono::duration<double>(static_cast<double>(i) / testing::clipFramesPerSecond);
         const auto step =
             scan.feed(testing::cameraFrameOf(pictures[i], i + 1), start + std::chrono::duration_cast<Duration>(at));
@@ -179,6 +196,7 @@ void BM_RenderedClipSet(benchmark::State& state) {
     std::vector<testing::RenderedClip> clips;
     try {
         clips = testing::renderedClips();
+        if (clipSample.firstOfEach) clips.resize(std::min<std::size_t>(clips.size(), 1));
         clips.push_back(testing::webcamClip());
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());
@@ -201,7 +219,7 @@ void BM_RenderedClipSet(benchmark::State& state) {
         for (std::size_t k = 0; k < clips.size(); ++k) {
             const testing::RenderedClip& clip = clips[k];
             const ClipOutcome& outcome = results[k];
-            frames += static_cast<int>(testing::clipFrames(clip.path).size());
+            frames += static_cast<int>(std::min(testing::clipFrames(clip.path).size(), clipSample.framesPerClip));
             const bool lightConfirmed = outcome.light && outcome.light->isConfirmed();
             LightTally& light = lightByKind[clip.live ? "live (" + clip.kind + ")" : clip.kind];
             ++light.clips;
@@ -264,6 +282,15 @@ void BM_DeviceOutlines(benchmark::State& state) {
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());
     }
+    if (clipSample.firstOfEach) {
+        std::vector<testing::OutlineClip> firstOfEach;
+        for (const bool device : {true, false}) {
+            const auto first = std::find_if(clips.begin(), clips.end(),
+                                            [&](const testing::OutlineClip& clip) { return clip.device == device; });
+            if (first != clips.end()) firstOfEach.push_back(*first);
+        }
+        clips = std::move(firstOfEach);
+    }
     cv::setNumThreads(1);
     DlibFaceAnalyzer analyzer;
     int deviceFrames = 0, found = 0, headFrames = 0, aroundHeads = 0;
@@ -298,3 +325,12 @@ BENCHMARK(BM_DeviceOutlines)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace orvanta
+
+int main(int argc, char** argv) {
+    if (orvanta::takeSmallestSwitch(argc, argv)) orvanta::clipSample = orvanta::smallestClipSample;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

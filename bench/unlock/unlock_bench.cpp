@@ -15,22 +15,31 @@
 //
 // The enrollment samples and the per-frame median are computed in child
 // processes, so that this process's face models are touched first by the
-// coordinator's own warm-up and scan. The session, the keyring and the
-// keyboard are the test environment's fakes (the keyboard records every key
-// with its time); the password is sealed with the real cipher.
+// coordinator's own warm-up and scan; each child does its work on a thread of
+// its own, off the user-interface thread, as the application analyses frames
+// on a background job. The session, the keyring and the keyboard are the
+// test environment's fakes (the keyboard records every key with its time);
+// the password is sealed with the real cipher.
+//
+// With --smallest (smallest_run.h) it waits only until the warm-up is done
+// before it locks, unlocks once, and times analyzeFrame on three clip frames.
 //
 //   build/default/bench/unlock/unlock_bench
+//   build/default/bench/unlock/unlock_bench --smallest
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +65,7 @@
 #include "support/test_environment.h"
 #include "unlock/frame_analysis.h"
 #include "unlock/unlock_coordinator.h"
+#include "smallest_run.h"
 #include "unlock_stand.h"
 
 namespace orvanta {
@@ -72,7 +82,9 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 
 // ---- child processes -----------------------------------------------------------------
 
-// Runs `work` in a forked child and answers the bytes it produced.
+// Runs `work` in a forked child, on a thread of the child's own (this
+// process's user-interface thread may do no blocking work such as loading a
+// model), and answers the bytes it produced.
 std::string inChildProcess(const std::function<std::string()>& work) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -82,7 +94,17 @@ std::string inChildProcess(const std::function<std::string()>& work) {
         close(fds[0]);
         int status = 0;
         try {
-            const std::string out = work();
+            std::string out;
+            std::exception_ptr failure;
+            std::thread worker([&] {
+                try {
+                    out = work();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+            worker.join();
+            if (failure) std::rethrow_exception(failure);
             std::size_t written = 0;
             while (written < out.size()) {
                 const ssize_t n = write(fds[1], out.data() + written, out.size() - written);
@@ -147,6 +169,9 @@ std::vector<FaceSample> samplesFromBytes(const std::string& bytes, Date captured
     return samples;
 }
 
+// How many clip frames frameAnalysisFigures times (--smallest: three).
+std::size_t timedClipFrames = SIZE_MAX;
+
 // analyzeFrame over every clip frame, pinned to one core, as the scan calls it
 // (the tracked box carried on); after one untimed frame that loads the models.
 std::string frameAnalysisFigures() {
@@ -167,7 +192,7 @@ std::string frameAnalysisFigures() {
     std::optional<NormalizedRect> tracked;
     std::vector<double> times;
     int recognized = 0;
-    for (std::size_t i = 0; i < clip.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(clip.size(), timedClipFrames); ++i) {
         const CameraFrame frame = cameraFrame(clip[i], i + 1);
         const auto start = Clock::now();
         const FrameAnalysis analysis = analyzeFrame(frame, tracked, *recognition.pipeline, analyzer, wallNow);
@@ -417,6 +442,9 @@ private:
 };
 
 int run(int argc, char** argv) {
+    const bool smallest = takeSmallestSwitch(argc, argv);
+    if (argc > 1) throw std::runtime_error(std::string("unknown argument ") + argv[1]);
+    if (smallest) timedClipFrames = 3;
     const std::string enrollment = inChildProcess(enrollmentSamplesBytes);
     std::printf("enrollment: %zu samples from clip frames, made in a child process\n", samplesFromBytes(enrollment, Date{}).size());
 
@@ -464,7 +492,16 @@ int run(int argc, char** argv) {
                                   coordinator->pipeline().get()->embedder());
 
         // The models warm up in the background meanwhile, as after a login.
-        runEventLoopFor(4s);
+        if (smallest) {
+            runEventLoopUntil(
+                [&] {
+                    const std::vector<Span> done = spans.since(creating);
+                    return std::any_of(done.begin(), done.end(), [](const Span& s) { return s.kind == "embed"; });
+                },
+                4s);
+        } else {
+            runEventLoopFor(4s);
+        }
         const std::vector<Span> warmUp = spans.since(creating);
         for (const Span& span : warmUp)
             std::printf("  before the first wake: %-10s %7.1f ms after creation (%5.1f ms)\n", span.kind.c_str(),
@@ -472,7 +509,7 @@ int run(int argc, char** argv) {
 
         UnlockRun runs(env, *coordinator, keyboard, spans);
         ok = runs.unlockOnce("first unlock after the coordinator was created") && ok;
-        ok = runs.unlockOnce("a later unlock") && ok;
+        if (!smallest) ok = runs.unlockOnce("a later unlock") && ok;
         std::printf("\nfloor: 300 ms settle + 250 ms arm delay + 3 frames at 15 a second (133 ms from the first) + "
                     "typing pauses (%.0f ms for this password)\n", 8 * 12.0 + 2 * 2 * 4.0 + 12.0);
 

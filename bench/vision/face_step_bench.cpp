@@ -13,11 +13,17 @@
 // so that other work on the machine slows both alike; Google Benchmark's own
 // timings follow.
 //
+// With --smallest (smallest_run.h) the reach is found on one portrait, at
+// every eighth width, on two clip frames and one group photo of each list,
+// the cost against today's on one run, and each timing on one repetition.
+//
 //   taskset -c 2 build/default/bench/vision/vision_bench
+//   build/default/bench/vision/vision_bench --smallest --benchmark_min_time=0
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -32,6 +38,7 @@
 #include "recognition/detected_face.h"
 #include "recognition/face_alignment.h"
 #include "recognition/face_choice.h"
+#include "smallest_run.h"
 #include "support/photo_fixtures.h"
 #include "support/small_face_frames.h"
 
@@ -40,6 +47,18 @@ namespace {
 
 using namespace orvanta::testing;
 using SmallFaceSearch = DlibFaceAnalyzer::SmallFaceSearch;
+
+// How much of each part runs.
+struct Scale {
+    std::size_t portraits = 10;                // spread over dlib's 55 `johns` photos
+    int widthStep = 2;                         // pixels between the portrait face widths tried
+    std::size_t clipFrames = SIZE_MAX;         // of the webcam clip, for the reach
+    std::size_t groupPhotos = SIZE_MAX;        // of each annotation list
+    int costRounds = 41;                       // runs of each frame for the cost against today's
+    int repetitions = 9;                       // of each Google Benchmark timing
+};
+const Scale smallestScale{1, 8, 2, 1, 1, 1};
+Scale scale;
 
 DlibFaceAnalyzer& analyzer(SmallFaceSearch search) {
     static DlibFaceAnalyzer withSearch(DlibFaceAnalyzer::defaultShapePredictorPath, SmallFaceSearch::on);
@@ -66,8 +85,8 @@ const std::vector<FramedFace>& portraits() {
     static const std::vector<FramedFace> photos = [] {
         const auto paths = johnsPhotos();
         std::vector<FramedFace> chosen;
-        for (std::size_t i = 0; i < 10; ++i) {
-            const Image photo = loadPhoto(paths[i * paths.size() / 10]);
+        for (std::size_t i = 0; i < scale.portraits; ++i) {
+            const Image photo = loadPhoto(paths[i * paths.size() / scale.portraits]);
             chosen.push_back({photo, DetectedFace::detect(photo, analyzer(SmallFaceSearch::off)).at(0).boundingBox});
         }
         return chosen;
@@ -89,6 +108,9 @@ const std::vector<Image>& clip() {
     return frames;
 }
 
+// The clip frames the reach is found on.
+std::size_t reachFrames() { return std::min(scale.clipFrames, clip().size()); }
+
 double clipFaceWidth() {
     static const double width = DetectedFace::detect(clip().front(), analyzer(SmallFaceSearch::off)).at(0).boundingBox.width;
     return width;
@@ -96,14 +118,14 @@ double clipFaceWidth() {
 
 int clipFramesFound(SmallFaceSearch search, double faceWidth) {
     int count = 0;
-    for (const Image& frame : clip())
-        count += !DetectedFace::detect(webcamFrameWithFaceWidth(frame, clipFaceWidth(), faceWidth), analyzer(search)).empty();
+    for (std::size_t i = 0; i < reachFrames(); ++i)
+        count += !DetectedFace::detect(webcamFrameWithFaceWidth(clip()[i], clipFaceWidth(), faceWidth), analyzer(search)).empty();
     return count;
 }
 
 int darkFramesFound(SmallFaceSearch search) {
     int count = 0;
-    for (std::size_t i = 0; i < clip().size(); ++i)
+    for (std::size_t i = 0; i < reachFrames(); ++i)
         count += !DetectedFace::detect(darkened(laptopFramed(clip()[i]), static_cast<unsigned>(i)), analyzer(search)).empty();
     return count;
 }
@@ -118,7 +140,9 @@ std::pair<int, int> groupFacesFound(SmallFaceSearch search, int& total) {
     for (const char* list : {"training.xml", "testing.xml"}) {
         std::ifstream in(dlibExamples / "faces" / list);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
-        for (std::sregex_iterator image(text.begin(), text.end(), imagePattern), end; image != end; ++image) {
+        std::size_t photos = 0;
+        for (std::sregex_iterator image(text.begin(), text.end(), imagePattern), end;
+             image != end && photos < scale.groupPhotos; ++image, ++photos) {
             const auto faces = DetectedFace::detect(loadPhoto(dlibExamples / "faces" / (*image)[1].str()), analyzer(search));
             const std::string boxes = (*image)[2];
             int here = 0;
@@ -135,10 +159,12 @@ std::pair<int, int> groupFacesFound(SmallFaceSearch search, int& total) {
 }
 
 // The smallest portrait face width, in steps of 2 pixels down from 80, above
-// which at least nine of the ten portraits are found at every width tried.
+// which at least nine in ten of the portraits are found at every width tried.
 int smallestWidthFound(SmallFaceSearch search) {
+    const auto nineInTen = [](int found) { return 10 * static_cast<std::size_t>(found) >= 9 * portraits().size(); };
     int smallest = 0;
-    for (int width = 80; width >= 24 && portraitsFound(search, width) >= 9; width -= 2) smallest = width;
+    for (int width = 80; width >= 24 && nineInTen(portraitsFound(search, width)); width -= scale.widthStep)
+        smallest = width;
     return smallest;
 }
 
@@ -147,16 +173,16 @@ void printReach() {
     for (SmallFaceSearch search : {SmallFaceSearch::off, SmallFaceSearch::on}) {
         int groupTotal = 0;
         const auto [groupFound, groupUnmatched] = groupFacesFound(search, groupTotal);
-        std::printf("  %-18s smallest face width found (9 of 10 portraits): %d px\n", label(search),
+        std::printf("  %-18s smallest face width found (9 in 10 portraits): %d px\n", label(search),
                     smallestWidthFound(search));
-        std::printf("  %-18s portraits at 60/50/40 px: %d/%d/%d of 10\n", label(search), portraitsFound(search, 60),
-                    portraitsFound(search, 50), portraitsFound(search, 40));
+        std::printf("  %-18s portraits at 60/50/40 px: %d/%d/%d of %zu\n", label(search), portraitsFound(search, 60),
+                    portraitsFound(search, 50), portraitsFound(search, 40), portraits().size());
         std::printf("  %-18s webcam clip, face 41/27/22 px: %d/%d/%d of %zu\n", label(search),
-                    clipFramesFound(search, 41), clipFramesFound(search, 27), clipFramesFound(search, 22), clip().size());
+                    clipFramesFound(search, 41), clipFramesFound(search, 27), clipFramesFound(search, 22), reachFrames());
         std::printf("  %-18s group photos: %d of %d faces (%d found faces unannotated)\n", label(search), groupFound,
                     groupTotal, groupUnmatched);
         std::printf("  %-18s dark frames (x0.12, noise): %d of %zu\n", label(search), darkFramesFound(search),
-                    clip().size());
+                    reachFrames());
     }
     std::fflush(stdout);
 }
@@ -204,7 +230,7 @@ double median(std::vector<double> values) {
 // The face step with and without the search on each frame, taken in turn
 // (which goes first alternates): the medians and the fastest runs of each.
 void printCostAgainstToday() {
-    constexpr int rounds = 41;
+    const int rounds = scale.costRounds;
     std::printf("Cost of a frame on one thread against today's (%d runs of each, taken in turn)\n", rounds);
     for (const auto& [name, make] : costFrames) {
         const Image frame = make();
@@ -231,7 +257,7 @@ void registerCosts() {
             benchmark::RegisterBenchmark((std::string("face step/") + name + "/" + label(search)).c_str(), faceStep,
                                          search, make())
                 ->Unit(benchmark::kMillisecond)
-                ->Repetitions(9)
+                ->Repetitions(scale.repetitions)
                 ->ReportAggregatesOnly(true);
 }
 
@@ -239,7 +265,9 @@ void registerCosts() {
 }  // namespace orvanta
 
 int main(int argc, char** argv) {
+    if (orvanta::takeSmallestSwitch(argc, argv)) orvanta::scale = orvanta::smallestScale;
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     orvanta::printReach();
     orvanta::printCostAgainstToday();
     orvanta::registerCosts();

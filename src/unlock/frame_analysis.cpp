@@ -13,6 +13,17 @@ namespace orvanta {
 
 namespace {
 
+// Runs one of the steps after recognition, whose answer is an optional: a step
+// that fails leaves its field absent, and the rest of the frame is analysed.
+template <typename Step>
+auto absentIfFailed(Step&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // The nose's sideways offset from the midpoint between the eyes, in eye distances.
 std::optional<double> noseOffsetRatio(const FaceLandmarks& landmarks, cv::Size2d imageSize,
                                       std::optional<double> interocularDistance) {
@@ -65,12 +76,13 @@ FrameAnalysis analyzeFrame(const CameraFrame& frame, const std::optional<Normali
     }
 
     const PixelRect box = face->boundingBox;
-    const std::optional<Image> crop = frame.cropNative(glareCropRect(box));
-    std::optional<FrameLuma::Sample> luma = FrameLuma::sample(image, box);
+    const std::optional<Image> crop = absentIfFailed([&] { return frame.cropNative(glareCropRect(box)); });
+    std::optional<FrameLuma::Sample> luma = absentIfFailed([&] { return FrameLuma::sample(image, box); });
     LivenessFrame liveness;
     liveness.timestamp = wallNow();
-    liveness.deviceOverlapFraction = DeviceRectangleDetector::detect(image, box, analyzer).overlapFraction;
-    if (crop) liveness.glare = GlareSample::measure(*crop);
+    liveness.deviceOverlapFraction =
+        absentIfFailed([&] { return DeviceRectangleDetector::detect(image, box, analyzer).overlapFraction; });
+    if (crop) liveness.glare = absentIfFailed([&] { return GlareSample::measure(*crop); });
 
     liveness.yaw = face->yaw;
     if (face->landmarks) {
@@ -80,8 +92,10 @@ FrameAnalysis analyzeFrame(const CameraFrame& frame, const std::optional<Normali
         liveness.interocularDistance = LandmarkGeometry::interocularDistance(landmarks, imageSize);
         liveness.leftEyeAspectRatio = regionAspectRatio(landmarks, FaceLandmarkFeature::leftEye, imageSize);
         liveness.rightEyeAspectRatio = regionAspectRatio(landmarks, FaceLandmarkFeature::rightEye, imageSize);
-        liveness.leftEyePatch = EyeAppearance::patch(image, liveness.landmarks, LandmarkRegion::leftEye);
-        liveness.rightEyePatch = EyeAppearance::patch(image, liveness.landmarks, LandmarkRegion::rightEye);
+        liveness.leftEyePatch =
+            absentIfFailed([&] { return EyeAppearance::patch(image, liveness.landmarks, LandmarkRegion::leftEye); });
+        liveness.rightEyePatch =
+            absentIfFailed([&] { return EyeAppearance::patch(image, liveness.landmarks, LandmarkRegion::rightEye); });
         liveness.noseOffsetRatio = noseOffsetRatio(landmarks, imageSize, liveness.interocularDistance);
         liveness.hasReliableLandmarks = result->alignmentTier == AlignmentTier::fivePoint;
     }

@@ -75,11 +75,12 @@ PixelRect glareCropRect(const PixelRect& faceBox);
 // one to follow (the tracked box, normalised, when there is one), recognizes it
 // with `pipeline`, and fills the liveness frame (glare of the full-resolution
 // crop, device rectangle, landmark ratios) stamped with `wallNow()`, and the
-// brightness sample. A failed detection or no qualifying face is noFace, any
-// failure of recognition is faceUnusable, and a crop that cannot be cut leaves
-// the glare absent; a failure of the later steps (the full-size crop, the
-// brightness sample, the glare measure) is thrown, and the scan session ends
-// the scan on it. Reads only its arguments; runs on any thread.
+// brightness sample. Never fails: a failed detection or no qualifying face is
+// noFace, any failure of recognition is faceUnusable, and a later step that
+// fails or finds nothing only leaves its field absent (the full-size crop or
+// the glare measure: the glare; the brightness sample: the luma; the device
+// rectangle: its overlap; an eye's patch: that patch). Reads only its
+// arguments; runs on any thread.
 FrameAnalysis analyzeFrame(const CameraFrame& frame, const std::optional<NormalizedRect>& trackedBox,
                            const FaceRecognitionPipeline& pipeline, FaceAnalyzer& analyzer,
                            const std::function<Date()>& wallNow);

@@ -1,16 +1,16 @@
 // The scan session around the real scan loop on virtual time: the checks
 // before it starts, the camera claim and its error, the window, the record of
-// the attempt with its status text and log line, and scans that are cancelled
-// or overtaken at each wait.
+// the attempt with its status text and log line, a frame whose full-size crop
+// fails, and scans that are cancelled or overtaken at each wait.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include <opencv2/core.hpp>
+
 #include "core/app_settings.h"
-#include "platform/capture/pixel_buffer.h"
+#include "support/fakes/failing_pixel_buffer.h"
 #include "unlock/coordinator_fixture.h"
 #include "unlock/unlock_hud.h"
 
@@ -148,27 +148,8 @@ TEST_F(ScanSessionTest, AScanCancelledDuringTheLoopLeavesThePreviousAttemptAndWr
     EXPECT_TRUE(sessionLog().empty());
 }
 
-// A full-size pixel buffer whose memory is gone once the frame has been
-// published: the scan's full-size face crop throws.
-class BufferGoneAfterPublishing final : public PixelBuffer {
-public:
-    BufferGoneAfterPublishing() : pixels_(cv::Mat(720, 1280, CV_8UC4, cv::Scalar(40, 80, 120, 255)), PixelFormat::bgra32) {}
-    int width() const override { return pixels_.width(); }
-    int height() const override { return pixels_.height(); }
-    std::size_t bytesPerRow() const override { return pixels_.bytesPerRow(); }
-    PixelFormat pixelFormat() const override { return pixels_.pixelFormat(); }
-    const std::uint8_t* lockBaseAddressReadOnly() const override {
-        if (locks_++ > 0) throw std::runtime_error("pixel buffer released");
-        return pixels_.lockBaseAddressReadOnly();
-    }
-    void unlockBaseAddressReadOnly() const override { pixels_.unlockBaseAddressReadOnly(); }
-
-private:
-    MatPixelBuffer pixels_;
-    mutable std::atomic<int> locks_{0};
-};
-
-TEST_F(ScanSessionTest, AFailureInTheFrameAnalysisEndsTheScanUnresolvedWithEverythingReleased) {
+TEST_F(ScanSessionTest, AFullSizeCropThatFailsSkipsOnlyTheFramesLivenessAndTheScanRunsToItsEnd) {
+    defaults.put(AppSettings::scanWindowSecondsKey, std::int64_t{3});
     faceAnalyzer.setFaces({FakeFaceAnalyzer::face({0.3, 0.25, 0.4, 0.5})});
     for (const bool unlock : {false, true}) {
         SCOPED_TRACE(unlock ? "unlock scan" : "test scan");
@@ -179,8 +160,10 @@ TEST_F(ScanSessionTest, AFailureInTheFrameAnalysisEndsTheScanUnresolvedWithEvery
         ASSERT_TRUE(coordinator->isScanning().get());
         const auto scanGeneration = coordinator->scanGeneration().get();
 
+        // The camera's lock when it publishes the frame works; the crop's, the second, throws.
         CaptureSample sample;
-        sample.imageBuffer = std::make_shared<BufferGoneAfterPublishing>();
+        auto buffer = std::make_shared<FailingPixelBuffer>(cv::Mat(720, 1280, CV_8UC4, cv::Scalar(40, 80, 120, 255)), 2);
+        sample.imageBuffer = buffer;
         capture.session->emit(std::move(sample));
         capture.session->drainQueue();
         runtime.ui.advance(20ms);  // the loop takes the frame
@@ -188,14 +171,19 @@ TEST_F(ScanSessionTest, AFailureInTheFrameAnalysisEndsTheScanUnresolvedWithEvery
         runtime.background.runAll();
         runtime.ui.runUntilIdle();
 
+        EXPECT_EQ(buffer->locks(), 2);
+        EXPECT_TRUE(coordinator->isScanning().get());
+        EXPECT_EQ(logCount("live: crop failed, frame skipped"), 1u);
+        EXPECT_EQ(logCount("scan failed: "), 0u);
+
+        runtime.ui.advance(3s);  // to the end of the scan's window
         EXPECT_FALSE(coordinator->isScanning().get());
         EXPECT_FALSE(coordinator->camera().isRunning().get());
         EXPECT_EQ(coordinator->scanGeneration().get(), scanGeneration) << "ended by itself, not cancelled";
         EXPECT_EQ(hudPhase(), HUDPhase::failure);
         EXPECT_EQ(coordinator->statusMessage().get(), "얼굴이 감지되지 않았습니다.");
         EXPECT_EQ(coordinator->lastAttemptSucceeded().get(), std::optional<bool>(false));
-        EXPECT_EQ(logCount("scan failed: "), 1u);
-        EXPECT_EQ(logCount("scan failed: pixel buffer released"), 1u);
+        EXPECT_EQ(logCount("scan failed: "), 0u);
         EXPECT_EQ(sessionLog(), std::vector<std::string>{std::string("scan outcome=noResolution unlock=") +
                                                          (unlock ? "true" : "false") + " lastSim=-"});
         runtime.ui.advance(2s);
