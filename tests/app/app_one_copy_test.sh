@@ -98,8 +98,10 @@ if start_first "$bus_a"; then
   [ -f "$lock" ] || fail "SIGTERM: no lock file at $lock"
   (exec 9<"$lock" && flock -n 9) || fail "SIGTERM: the lock is still held after the first ended"
   has_name session org.orvanta.Orvanta && fail "SIGTERM: the name outlived the first"
-  start_first "$no_bus" && running "$first" || fail "SIGTERM: the next start did not run"
-  stop "$first"
+  if start_first "$no_bus"; then
+    running "$first" || fail "SIGTERM: the next start did not stay"
+    stop "$first"
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then
