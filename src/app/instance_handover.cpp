@@ -2,34 +2,44 @@
 #include "app/instance_handover.h"
 
 #include "build_facts.h"
+#include "platform/linux/core/xdg_app_paths.h"
 #include "platform/linux/session/single_instance_choice.h"
 #include "runtime/scoped_blocking_call.h"
 
 namespace orvanta {
 
-std::unique_ptr<SingleInstance> sessionSingleInstance() { return chooseSingleInstance(BuildFacts::bundleIdentifier); }
+std::unique_ptr<SingleInstance> sessionSingleInstance() {
+    const XdgAppPaths paths(XdgAppPaths::Environment::ofThisProcess());
+    return chooseSingleInstance(BuildFacts::bundleIdentifier, paths.dataDirectory());
+}
 
-bool claimOrHandOver(SingleInstance* instance, std::ostream& errors) {
+std::optional<int> claimOrHandOver(SingleInstance* instance, bool withCameraReplay, std::ostream& errors) {
     ScopedAllowBlocking allow("a start must know whether another Orvanta runs before it starts anything");
     if (instance == nullptr) {
-        errors << "orvanta: cannot tell whether Orvanta already runs: no session bus and no XDG_RUNTIME_DIR\n";
-        return true;
+        errors << "orvanta: cannot tell whether Orvanta already runs: no data folder (neither XDG_DATA_HOME nor a "
+                  "home is set)\n";
+        return std::nullopt;
     }
     InstanceClaim claim = InstanceClaim::first;
     try {
         claim = instance->claim();
     } catch (const SingleInstanceError& error) {
-        errors << "orvanta: cannot tell whether Orvanta already runs: " << error.what() << '\n';
-        return true;
+        errors << "orvanta: not starting: cannot tell whether Orvanta already runs: " << error.what() << '\n';
+        return 1;
     }
-    if (claim == InstanceClaim::first) return true;
+    if (claim == InstanceClaim::first) return std::nullopt;
+    if (withCameraReplay) {
+        errors << "orvanta: Orvanta is already running; ORVANTA_CAMERA_REPLAY applies only to a new start: quit the "
+                  "running Orvanta first (scripts/run does)\n";
+        return 2;
+    }
     try {
         instance->askToShowPanel();
         errors << "orvanta: Orvanta is already running; asked it to open its panel\n";
     } catch (const SingleInstanceError& error) {
         errors << "orvanta: Orvanta is already running; could not ask it to open its panel: " << error.what() << '\n';
     }
-    return false;
+    return 0;
 }
 
 }  // namespace orvanta

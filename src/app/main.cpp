@@ -1,14 +1,15 @@
 // Orvanta's entry point: the tray application.
 //
 // In this order: the process is hardened before anything secret exists; Qt's
-// application; the camera replay switch, checked; the session's one place for
-// a running Orvanta, claimed (a second start hands over to the first and
-// ends); the main executor on its thread; every real backend, installed; the
+// application; the camera replay switch, checked; the data folder's one place
+// for a running Orvanta, claimed (a second start hands over to the first and
+// ends; with a camera replay it is refused); SIGTERM and SIGINT made to quit;
+// the main executor on its thread; every real backend, installed; the
 // background pool; the application object, whose tray icon makes the unlock
 // coordinator as it is first drawn; then, once the event loop runs, the
 // launch sequence, and a few seconds later the look for a tray host. The
-// application ends only through the panel's quit item (or a signal from the
-// system).
+// application ends through the panel's quit item, or in the same way on
+// SIGTERM or SIGINT; the place is given up last.
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
@@ -29,6 +30,7 @@
 #include "app/launch_sequence.h"
 #include "app/orvanta_app.h"
 #include "app/qt_app_activation.h"
+#include "app/termination_signals.h"
 #include "app/tray_host_watch.h"
 #include "app/tray_icon.h"
 #include "core/app_log.h"
@@ -177,9 +179,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // One Orvanta per session: a second start hands over to the first and ends.
+    // One Orvanta per data folder: a second start hands over to the first and ends.
     const std::unique_ptr<SingleInstance> instance = sessionSingleInstance();
-    if (!claimOrHandOver(instance.get(), std::cerr)) return 0;
+    if (const auto status = claimOrHandOver(instance.get(), replay.has_value(), std::cerr)) return *status;
+
+    // A request to end the process ends it as the panel's quit item does.
+    const TerminationSignals quitOnSignals([] { QApplication::quit(); });
 
     // A build for users logs a broken threading rule once per place and carries on.
     std::optional<ThreadRuleSlipLog> slips;

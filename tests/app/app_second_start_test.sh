@@ -4,10 +4,11 @@
 # by its name on the bus, asks it for its panel and ends with status 0 and
 # one line on standard error; the tray keeps one icon, the first shows its
 # panel, and no no-tray window comes (there is a tray host). Without a
-# session bus: the first holds the lock file in XDG_RUNTIME_DIR, the second
+# session bus: the first holds the lock file in its data folder, the second
 # ends with status 0 and its line, the first runs on and, having no tray
 # host, shows its no-tray window after a few seconds (saved as a screenshot);
-# once the first has ended, a new start runs.
+# once the first has ended, a new start runs. (app_one_copy_test.sh: starts
+# that see different buses.)
 #
 # Run inside run_with_xvfb.sh, run_with_session_buses.sh and
 # run_with_keyring.sh (see CMakeLists.txt):
@@ -77,7 +78,7 @@ wait_for 10 bash -c "! gdbus call --session --timeout 2 --dest org.freedesktop.D
 
 # ---- without a session bus: the lock file ------------------------------------
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-lock=$XDG_RUNTIME_DIR/org.orvanta.Orvanta.lock
+lock=$XDG_DATA_HOME/Orvanta/org.orvanta.Orvanta.lock
 started_before=$(lines_holding "$log" 'app started')
 
 "$exe" >"$work/lock-first.out" 2>&1 &

@@ -1,10 +1,12 @@
-// One running Orvanta per user session: the first start claims the session's
-// one place, a later start finds it taken and hands over to the running one.
+// One running Orvanta per data folder: the first start claims the one place,
+// a later start finds it taken and hands over to the running one, whatever
+// way (session bus or none) each of them has to the desktop.
 //
 // Two copies would both scan the same wake and both type the password, and
 // each would overwrite the other's enrolled faces. So `main` claims the place
 // before anything else starts; a start that finds it taken asks the running
-// Orvanta to open its panel and ends:
+// Orvanta to open its panel (which may fail where the two cannot reach each
+// other) and ends:
 //
 //   SingleInstance& instance = ...;                  // the composition root's choice
 //   if (instance.claim() == InstanceClaim::second) {
@@ -46,7 +48,7 @@ public:
 
     // After a `second` claim: asks the running Orvanta to open its panel and
     // returns once it has agreed. Throws SingleInstanceError when it cannot
-    // be reached (this kind of claim has no way to ask, or no answer came).
+    // be reached (this start has no way to ask, or no answer came).
     // A blocking call, marked here for every backend.
     void askToShowPanel();
 

@@ -25,6 +25,9 @@ using Json = nlohmann::json;
 struct Loaded {
     Json settings = Json::object();
     std::optional<std::string> problem;  // set: the file is there but unreadable
+    // Where a write puts the settings: the file a symbolic link at the path
+    // leads to, else the path. Empty: the path itself.
+    std::filesystem::path place = {};
 };
 
 // Whether objects and lists in `text` nest deeper than `limit`, counting only
@@ -144,15 +147,21 @@ namespace {
 // is looked at again next time.
 Loaded loadObject(const std::filesystem::path& file, std::unique_ptr<JsonDefaultsStore::LastRead>& lastRead) {
     try {
-        const std::optional<posix::RegularFile> opened = posix::openRegularFileIfPresent(file, posix::Links::refuse);
+        // A link to a regular file of this user is read and written through;
+        // the file it leads to is itself opened without following a link.
+        const std::filesystem::path place = posix::ownFileBehindLink(file);
+        const std::optional<posix::RegularFile> opened = posix::openRegularFileIfPresent(place, posix::Links::refuse);
         if (!opened) {
             lastRead.reset();
             return {};
         }
-        if (lastRead && sameFile(lastRead->info, opened->info())) return lastRead->loaded;
+        if (lastRead && sameFile(lastRead->info, opened->info()) && lastRead->loaded.place == place) {
+            return lastRead->loaded;
+        }
         lastRead.reset();
         const auto readAt = std::chrono::system_clock::now();
         Loaded loaded = parseObject(opened->readAll(JsonDefaultsStore::maxFileBytes));
+        loaded.place = place;
         if (settledWhenRead(opened->info(), readAt)) {
             lastRead =
                 std::make_unique<JsonDefaultsStore::LastRead>(JsonDefaultsStore::LastRead{opened->info(), loaded});
@@ -200,12 +209,14 @@ void JsonDefaultsStore::store(std::string_view key, DefaultsValue value) {
     // Never write over settings that could not be read: they may be one typo
     // away from everything the user set.
     if (loaded.problem && !setAside(*loaded.problem)) return;
+    // Through a link, the file it leads to is replaced in its own folder and the link stays.
+    const std::filesystem::path place = loaded.problem || loaded.place.empty() ? file_ : loaded.place;
     Json settings = std::move(loaded.settings);
     for (const auto& [name, pending] : unsaved_) settings[name] = toJson(pending);
     const std::string text = settings.dump(2) + "\n";
     try {
         posix::makeDirectories(file_.parent_path());
-        posix::writeFileAtomically(file_, bytesOf(text));
+        posix::writeFileAtomically(place, bytesOf(text));
         unsaved_.clear();
     } catch (const FileSystemError&) {
         // Kept in unsaved_: this process still reads what it set, and the next write retries.

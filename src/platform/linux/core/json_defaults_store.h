@@ -8,17 +8,22 @@
 // coarsely); every write replaces the file atomically. A missing file reads
 // as empty.
 //
-// The file is opened without waiting and without following a symbolic link at
-// its path, and only a regular file of at most maxFileBytes is read: a FIFO, a
-// device, a link or a huge file there cannot hold up the caller (the
-// user-interface thread reads settings).
+// The file may be a symbolic link to a regular file of this user, as dotfile
+// managers keep it: the settings are read from the file it leads to, and a
+// write replaces that file atomically in its own folder (a temporary file
+// there, flushed, renamed over it), so the link stays. The file is opened
+// without waiting, and only a regular file of at most maxFileBytes is read: a
+// FIFO, a device, a link to one or a huge file there cannot hold up the caller
+// (the user-interface thread reads settings).
 //
 // A file that is there but cannot be taken as the settings (not valid JSON,
 // such as a trailing comma or NaN; valid JSON that is not an object; nesting
-// deeper than maxNestingDepth; not a regular file; a link; larger than
-// maxFileBytes; a read error) also reads as empty, so every
-// setting has its default, but it is never written over: the next write first
-// renames it to "defaults.json.unreadable-<UTC time>" beside it (for example
+// deeper than maxNestingDepth; not a regular file; a link to nothing, a link
+// loop, or a link to something that is not a regular file or is another
+// user's; larger than maxFileBytes; a read error) also reads as empty, so
+// every setting has its default, but it is never written over: the next write
+// first renames what is at the path (the link itself, for a link) to
+// "defaults.json.unreadable-<UTC time>" beside it (for example
 // defaults.json.unreadable-20260102T030405Z, a name that sorts by time) and
 // tells the notice handler in one line. The new file then holds only what was
 // written since.

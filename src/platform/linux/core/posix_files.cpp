@@ -122,6 +122,30 @@ std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path, std::s
     return file->readAll(maxBytes);
 }
 
+std::filesystem::path ownFileBehindLink(const std::filesystem::path& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec) {
+        if (ec == std::errc::no_such_file_or_directory) {
+            throw FileSystemError("cannot follow " + path.string() + ": a symbolic link to nothing");
+        }
+        throw FileSystemError(describeFailure("cannot follow", path, ec.value()));
+    }
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) throw FileSystemError(describeFailure("cannot follow", path, errno));
+    if (!S_ISREG(info.st_mode)) {
+        throw FileSystemError("cannot read " + path.string() + ": a symbolic link to " + target.string() +
+                              ", which is not a regular file");
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw FileSystemError("cannot read " + path.string() + ": a symbolic link to " + target.string() +
+                              ", which belongs to another user");
+    }
+    return target;
+}
+
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());

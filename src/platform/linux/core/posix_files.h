@@ -77,6 +77,15 @@ Bytes readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, Lin
 // "no file".
 std::optional<Bytes> readFileIfPresent(const std::filesystem::path& path, std::size_t maxBytes, Links links);
 
+// Where a file that may be kept as a symbolic link (as dotfile managers keep
+// files) really is: `path` itself when it is no symbolic link, or when nothing
+// is there; when it is one, the file it leads to through every further link,
+// which must be a regular file of this user. Throws FileSystemError for a
+// link that leads nowhere (to nothing, or round in a loop), to something that
+// is not a regular file (a FIFO, a device, a folder) or to another user's
+// file. It opens nothing, so nothing there can hold the caller up.
+std::filesystem::path ownFileBehindLink(const std::filesystem::path& path);
+
 // What sets writeFileAtomically's temporary files apart from anything a person
 // or another program puts beside the file.
 inline constexpr std::string_view atomicWriteMarker = ".orvanta-tmp-";

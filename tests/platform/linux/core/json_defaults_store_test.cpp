@@ -1,6 +1,7 @@
 // JsonDefaultsStore on real files in a temporary config folder (unreadable
-// files set aside, never written over), and the Boolean reading every store
-// shares.
+// files set aside, never written over; a link to a regular file of this user
+// read and written through, a link to anything else set aside), and the
+// Boolean reading every store shares.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +9,14 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/linux/core/json_defaults_store.h"
 #include "runtime/scoped_blocking_call.h"
@@ -240,19 +245,161 @@ TEST_F(JsonDefaultsStoreTest, AFifoAtThePathReadsAsEmptyWithoutWaitingAndIsSetAs
     EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.isEnabled", true}}));
 }
 
-TEST_F(JsonDefaultsStoreTest, ALinkAtThePathIsNotFollowed) {
-    std::filesystem::create_directories(file.parent_path());
-    const auto elsewhere = temp.path() / "elsewhere.json";
-    writeText(elsewhere, R"({"orvanta.isEnabled": true})");
-    std::filesystem::create_symlink(elsewhere, file);
-    EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt);
+// The names in `folder`, sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
-    store.setBool("orvanta.scanOnLock", true);
-    const auto aside = setAsideFiles(file.parent_path());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_symlink(aside[0]));
-    EXPECT_EQ(readText(elsewhere), R"({"orvanta.isEnabled": true})");
-    EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.scanOnLock", true}}));
+struct LinkCase {
+    const char* what;
+    // Makes the link at `file` (its folder exists) to a settings file under
+    // `dotfiles`; returns the file the link leads to.
+    std::function<std::filesystem::path(const std::filesystem::path& file, const std::filesystem::path& dotfiles)> link;
+};
+
+// A dotfile manager's link: the settings are read from the file it leads to,
+// and written there, in its own folder; the link stays as it was.
+TEST(JsonDefaultsStoreLinkTest, ALinkToARegularFileOfThisUserIsReadAndWrittenThrough) {
+    const LinkCase cases[] = {
+        {"an absolute link",
+         [](const std::filesystem::path& file, const std::filesystem::path& dotfiles) {
+             std::filesystem::create_symlink(dotfiles / "defaults.json", file);
+             return dotfiles / "defaults.json";
+         }},
+        {"a relative link",
+         [](const std::filesystem::path& file, const std::filesystem::path& dotfiles) {
+             std::filesystem::create_symlink("../../dotfiles/defaults.json", file);
+             return dotfiles / "defaults.json";
+         }},
+        {"a link to a link",
+         [](const std::filesystem::path& file, const std::filesystem::path& dotfiles) {
+             std::filesystem::create_symlink(dotfiles / "defaults.json", dotfiles / "current.json");
+             std::filesystem::create_symlink(dotfiles / "current.json", file);
+             return dotfiles / "defaults.json";
+         }},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory temp;
+        const auto dotfiles = temp.path() / "dotfiles";
+        const auto file = temp.path() / "config" / "orvanta" / "defaults.json";
+        std::filesystem::create_directories(dotfiles);
+        std::filesystem::create_directories(file.parent_path());
+        writeText(dotfiles / "defaults.json", R"({"orvanta.isEnabled": true, "mine": "kept"})");
+        const auto target = c.link(file, dotfiles);
+        const auto linkText = std::filesystem::read_symlink(file);
+        JsonDefaultsStore store{file};
+        std::vector<std::string> notices;
+        store.setNoticeHandler([&](std::string_view line) { notices.emplace_back(line); });
+
+        EXPECT_EQ(store.object("orvanta.isEnabled"), std::optional<DefaultsValue>(true));
+        store.setBool("orvanta.scanOnLock", true);
+
+        EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link stays";
+        EXPECT_EQ(std::filesystem::read_symlink(file), linkText) << "and leads where it led";
+        EXPECT_EQ(nlohmann::json::parse(readText(target)),
+                  nlohmann::json({{"orvanta.isEnabled", true}, {"mine", "kept"}, {"orvanta.scanOnLock", true}}));
+        EXPECT_EQ(folderNames(file.parent_path()), std::vector<std::string>{"defaults.json"})
+            << "nothing set aside, no temporary file beside the link";
+        EXPECT_TRUE(notices.empty());
+        EXPECT_TRUE(store.boolean("orvanta.scanOnLock"));
+
+        // The file is changed by hand, through the link: the next read sees it.
+        writeText(target, R"({"orvanta.isEnabled": false})");
+        EXPECT_EQ(store.object("orvanta.isEnabled"), std::optional<DefaultsValue>(false));
+    }
+}
+
+struct RefusedLinkCase {
+    const char* what;
+    // Makes the link at `file` to something that cannot be the settings,
+    // under `elsewhere`; nothing when this machine cannot make it.
+    std::function<bool(const std::filesystem::path& file, const std::filesystem::path& elsewhere)> link;
+};
+
+// Anything but a regular file of this user behind a link reads as empty, is
+// never waited on, and the next write sets the link aside as it sets aside
+// any unreadable file; what the link led to is left as it was.
+TEST(JsonDefaultsStoreLinkTest, ALinkToAnythingElseIsSetAside) {
+    const RefusedLinkCase cases[] = {
+        {"a link to nothing",
+         [](const std::filesystem::path& file, const std::filesystem::path& elsewhere) {
+             std::filesystem::create_symlink(elsewhere / "absent.json", file);
+             return true;
+         }},
+        {"a link loop",
+         [](const std::filesystem::path& file, const std::filesystem::path& elsewhere) {
+             std::filesystem::create_symlink(file, elsewhere / "back.json");
+             std::filesystem::create_symlink(elsewhere / "back.json", file);
+             return true;
+         }},
+        {"a link to a FIFO",
+         [](const std::filesystem::path& file, const std::filesystem::path& elsewhere) {
+             makeFifo(elsewhere / "fifo");
+             std::filesystem::create_symlink(elsewhere / "fifo", file);
+             return true;
+         }},
+        {"a link to a device",
+         [](const std::filesystem::path& file, const std::filesystem::path&) {
+             std::filesystem::create_symlink("/dev/null", file);
+             return true;
+         }},
+        {"a link to a folder",
+         [](const std::filesystem::path& file, const std::filesystem::path& elsewhere) {
+             std::filesystem::create_directories(elsewhere / "folder");
+             std::filesystem::create_symlink(elsewhere / "folder", file);
+             return true;
+         }},
+        {"a link to another user's file",
+         [](const std::filesystem::path& file, const std::filesystem::path& elsewhere) {
+             writeText(elsewhere / "theirs.json", R"({"orvanta.isEnabled": true})");
+             if (::chown((elsewhere / "theirs.json").c_str(), 4242, 4242) != 0) return false;
+             std::filesystem::create_symlink(elsewhere / "theirs.json", file);
+             return true;
+         }},
+    };
+    for (const RefusedLinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory temp;
+        const auto elsewhere = temp.path() / "elsewhere";
+        const auto file = temp.path() / "config" / "orvanta" / "defaults.json";
+        std::filesystem::create_directories(elsewhere);
+        std::filesystem::create_directories(file.parent_path());
+        if (!c.link(file, elsewhere)) {
+            std::cout << "skipped " << c.what << ": only root can give a file to another user\n";
+            continue;
+        }
+        const auto linkText = std::filesystem::read_symlink(file);
+        const auto before = folderNames(elsewhere);
+        JsonDefaultsStore store{file};
+        std::vector<std::string> notices;
+        store.setNoticeHandler([&](std::string_view line) { notices.emplace_back(line); });
+
+        const auto readAndWrite = [&] {
+            EXPECT_EQ(store.object("orvanta.isEnabled"), std::nullopt);
+            store.setBool("orvanta.scanOnLock", true);
+        };
+        if (std::filesystem::is_fifo(elsewhere / "fifo")) {
+            EXPECT_TRUE(returnsWithoutWaitingOn(elsewhere / "fifo", readAndWrite));
+        } else {
+            readAndWrite();
+        }
+
+        const auto aside = setAsideFiles(file.parent_path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(std::filesystem::is_symlink(aside[0]));
+        EXPECT_EQ(std::filesystem::read_symlink(aside[0]), linkText) << "the link itself is set aside";
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json({{"orvanta.scanOnLock", true}}));
+        EXPECT_EQ(notices.size(), 1u);
+        EXPECT_EQ(folderNames(elsewhere), before) << "nothing is made or removed where the link led";
+        if (std::filesystem::is_regular_file(elsewhere / "theirs.json")) {
+            EXPECT_EQ(readText(elsewhere / "theirs.json"), R"({"orvanta.isEnabled": true})");
+        }
+    }
 }
 
 // Bytes this process has read from files so far, as the kernel counts them.

@@ -1,5 +1,5 @@
-// DBusSingleInstance: the bus name, the ShowPanel object, and the call a later start makes.
-#include "platform/linux/session/dbus_single_instance.h"
+// DBusPanelHandover: the ShowPanel object, the queued name, and the call a later start makes.
+#include "platform/linux/session/dbus_panel_handover.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -25,54 +25,48 @@ std::string text(const QString& value) { return value.toStdString(); }
 
 }  // namespace
 
-DBusSingleInstance::DBusSingleInstance(QDBusConnection connection, const std::string& bundleIdentifier)
+DBusPanelHandover::DBusPanelHandover(QDBusConnection connection, const std::string& bundleIdentifier)
     : connection_(std::move(connection)),
       name_(QString::fromStdString(bundleIdentifier)),
       path_(objectPathOf(name_)),
       receiver_(std::make_unique<DBusShowPanelReceiver>(nullptr)) {}
 
-DBusSingleInstance::~DBusSingleInstance() {
-    if (ownsName_ && connection_.isConnected()) connection_.interface()->unregisterService(name_);
+DBusPanelHandover::~DBusPanelHandover() {
+    // Gives the name up, or leaves the queue for it.
+    if (nameAsked_ && connection_.isConnected()) connection_.interface()->unregisterService(name_);
     withdrawObject();
 }
 
-InstanceClaim DBusSingleInstance::doClaim() {
-    if (ownsName_) return InstanceClaim::first;
+bool DBusPanelHandover::offer() {
     if (!connection_.isConnected())
         throw SingleInstanceError("no session bus: " + text(connection_.lastError().message()));
-
     // The object is there before the name, so whoever finds the name can call it.
     if (!objectOffered_) {
         objectOffered_ = connection_.registerObject(path_, name_, receiver_.get(), QDBusConnection::ExportScriptableSlots);
         if (!objectOffered_) throw SingleInstanceError("cannot offer " + text(path_) + " on the session bus");
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection_.interface()->registerService(
-        name_, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        name_, QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
-        withdrawObject();
-        throw SingleInstanceError("cannot claim " + text(name_) + " on the session bus: " +
+        throw SingleInstanceError("cannot ask for " + text(name_) + " on the session bus: " +
                                   text(reply.error().message()));
     }
-    if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        ownsName_ = true;
-        return InstanceClaim::first;
-    }
-    withdrawObject();
-    return InstanceClaim::second;
+    nameAsked_ = true;
+    return reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
-void DBusSingleInstance::doAskToShowPanel() {
+void DBusPanelHandover::askToShowPanel() {
     const QDBusMessage call = QDBusMessage::createMethodCall(name_, path_, name_, showPanelMethod);
     const QDBusMessage reply = connection_.call(call, QDBus::Block, askTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw SingleInstanceError(text(reply.errorName()) + ": " + text(reply.errorMessage()));
 }
 
-void DBusSingleInstance::setShowPanelHandler(std::function<void()> handler) {
+void DBusPanelHandover::setShowPanelHandler(std::function<void()> handler) {
     receiver_->setOnRequest(std::move(handler));
 }
 
-void DBusSingleInstance::withdrawObject() {
+void DBusPanelHandover::withdrawObject() {
     if (objectOffered_ && connection_.isConnected()) connection_.unregisterObject(path_);
     objectOffered_ = false;
 }
