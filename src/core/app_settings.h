@@ -11,6 +11,7 @@
 //   orvanta.candidateMatchThreshold    float    0.62, unclamped  candidateMatchThreshold()
 //   orvanta.scanWindowSeconds          integer  6, in 3…10       scanWindowSeconds()
 //   orvanta.didOfferLoginItem          Boolean  false            the application, at launch
+//   orvanta.storedPasswordRejected     Boolean  false            the coordinator, at creation
 //
 // The plain Boolean keys are read with the store's Boolean reading
 // (`defaults().boolean(isEnabledKey)`) and written with setBool; the match
@@ -43,6 +44,9 @@ inline constexpr std::string_view matchThresholdKey = "orvanta.matchThreshold";
 inline constexpr std::string_view candidateMatchThresholdKey = "orvanta.candidateMatchThreshold";
 inline constexpr std::string_view scanWindowSecondsKey = "orvanta.scanWindowSeconds";
 inline constexpr std::string_view didOfferLoginItemKey = "orvanta.didOfferLoginItem";
+// Not a choice of the user's: the coordinator's record that the stored password
+// did not open the screen, kept until the password is saved again or deleted.
+inline constexpr std::string_view storedPasswordRejectedKey = "orvanta.storedPasswordRejected";
 
 inline constexpr float defaultMatchThreshold = 0.66f;
 inline constexpr float defaultCandidateMatchThreshold = 0.62f;

@@ -45,7 +45,7 @@ std::vector<Subscription> MenuPanelModel::observeChanges(const std::function<voi
         &c.isScanning(), &c.isEnabled(), &c.lastAttemptAt(), &c.lastAttemptSucceeded(), &c.lastAttemptSeconds(),
         &c.statusMessage(), &c.lastOutcome(), &c.lastSimilarity(), &c.pipeline(), &c.pipelineError(),
         &c.showsLockDelayHint(), &c.isEnrolling(), &c.developerMode(), &c.scanOnLock(), &c.enhancedLiveness(),
-        &c.matchThreshold(), &s.isUnlocked(), &s.hasPassword(), &s.isAccessibilityTrusted(), &s.errorMessage(),
+        &c.matchThreshold(), &c.storedPasswordRejected(), &s.isUnlocked(), &s.hasPassword(), &s.isAccessibilityTrusted(), &s.errorMessage(),
         &store_->identities(), &store_->isLocked(), &previewUserView_, &loginItemOn_,
     };
     std::vector<Subscription> subscriptions;
@@ -65,6 +65,7 @@ PanelStatus MenuPanelModel::status() const {
         .hasPassword = session_->hasPassword().get(),
         .isAccessibilityTrusted = session_->isAccessibilityTrusted().get(),
         .isUnlocked = session_->isUnlocked().get(),
+        .storedPasswordRejected = coordinator_->storedPasswordRejected().get(),
     };
     return panelStatus(inputs, mainExecutor().wallNow());
 }
@@ -76,8 +77,12 @@ std::string MenuPanelModel::lastAttemptTimeText() const {
 }
 
 std::string MenuPanelModel::statusDetail() const {
-    return orvanta::statusDetail(
-        status(), {lastAttemptTimeText(), coordinator_->lastAttemptSeconds().get(), coordinator_->statusMessage().get()});
+    // While typing is held the failure shown is the rejected password, whatever
+    // the status text has said since (a test scan's, say).
+    const std::string message = coordinator_->storedPasswordRejected().get()
+                                    ? std::string(UnlockCoordinator::storedPasswordRejectedStatus)
+                                    : coordinator_->statusMessage().get();
+    return orvanta::statusDetail(status(), {lastAttemptTimeText(), coordinator_->lastAttemptSeconds().get(), message});
 }
 
 std::optional<std::string> MenuPanelModel::headerError() const {

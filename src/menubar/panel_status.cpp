@@ -10,6 +10,8 @@ PanelStatus panelStatus(const PanelStatusInputs& in, Date now) {
     }
     if (!in.isEnabled) return PanelStatus::off;
     if (!in.isUnlocked) return PanelStatus::touchIDNeeded;
+    // Not a passing failure: nothing is typed until the password is saved again.
+    if (in.storedPasswordRejected) return PanelStatus::failed;
     if (!in.lastAttemptAt) return PanelStatus::ready;
     // A date in the future (the clock was set back) gives a negative age: recent.
     const double elapsed = now.secondsSince(*in.lastAttemptAt);

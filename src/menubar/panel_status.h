@@ -12,7 +12,9 @@
 //
 // The first matching test wins: scanning; then a missing password, enrollment
 // or keyboard permission (set-up needed); then switched off; then a closed
-// session; then the last attempt, while it is less than 20 seconds old.
+// session; then a stored password that did not open the screen (failed, for
+// as long as typing is held, however old the attempt); then the last attempt,
+// while it is less than 20 seconds old.
 #pragma once
 
 #include <optional>
@@ -38,6 +40,8 @@ struct PanelStatusInputs {
     bool hasPassword = false;
     bool isAccessibilityTrusted = false;
     bool isUnlocked = false;
+    // Typing is held: the stored password did not open the screen.
+    bool storedPasswordRejected = false;
 };
 
 // How long a last attempt shows as opened or failed, in seconds.

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "unlock/unlock_coordinator.h"
+
 namespace orvanta {
 
 std::string statusDetail(PanelStatus status, const AttemptTexts& attempt) {
@@ -29,13 +31,16 @@ std::string successLine(std::string_view timeText, std::optional<double> seconds
 
 std::string failureText(std::string_view statusMessage) {
     // The last entry: a typed password that left the screen locked holds
-    // typing until the user saves it again, which the line says.
+    // typing until the user saves it again, which the line says. It is found
+    // by that status's whole text: its first words alone also begin the
+    // trigger's "저장된 비밀번호가 없습니다.", which asks for no such advice.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> words{{
         {"사진", "사진이나 화면으로 보여서 멈췄어요"},
         {"감지되지", "얼굴을 찾지 못했어요. 카메라를 봐 주세요"},
         {"인식하지", "등록된 얼굴과 달라 보여서 멈췄어요"},
         {"권한", "키보드 입력 권한이 꺼져 있어요"},
-        {"저장된 비밀번호", "저장된 비밀번호로 열리지 않았어요. 비밀번호를 다시 저장해 주세요"},
+        {UnlockCoordinator::storedPasswordRejectedStatus,
+         "저장된 비밀번호로 열리지 않았어요. 비밀번호를 다시 저장해 주세요"},
     }};
     for (const auto& [word, line] : words) {
         if (statusMessage.find(word) != std::string_view::npos) return std::string(line);

@@ -141,6 +141,7 @@ void SessionController::deleteAllData() {
     ScopedAllowBlocking allow("deleting all data is synchronous: the panel reads the outcome right after the call");
     try {
         Keychain::deleteItem(Keychain::encryptedPasswordAccount);
+        notificationHub().post(passwordDidDelete);
         Keychain::deleteItem(Keychain::sessionKeyAccount);
         SecureCredentialManager::setSessionKey(std::nullopt);
         store_->deleteAll();

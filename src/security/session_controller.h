@@ -35,6 +35,8 @@ public:
     static constexpr const char* unlockReason = "오르반이 저장된 비밀번호와 얼굴 데이터를 사용하려고 합니다";
     // Posted (notificationHub) on this thread each time savePassword has stored a password.
     static constexpr const char* passwordDidSave = "SessionController.passwordDidSave";
+    // Posted (notificationHub) on this thread when deleteAllData has deleted the stored password.
+    static constexpr const char* passwordDidDelete = "SessionController.passwordDidDelete";
 
     // Reads the three facts and starts polling the permission while it is
     // missing. `accessibility` answers the permission and must outlive the
@@ -70,7 +72,8 @@ public:
     Task<bool> savePassword(SecureBytes password);
     // Deletes the password and key items, closes the session, and empties the
     // enrolled-face store and its file; a keyring failure stops it before the
-    // key, the session and the faces.
+    // key, the session and the faces. passwordDidDelete is posted once the
+    // password item is gone.
     void deleteAllData();
 
 private:

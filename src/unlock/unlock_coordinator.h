@@ -125,9 +125,11 @@ public:
     // Whether typing is held because a typed password, Return included, did
     // not open the screen within typedPasswordUnlockWait. Set by that
     // judgement (which also sets the status text and marks the last attempt
-    // as failed); cleared when the screen is unlocked (by hand, then) and when
-    // the password is saved again. While it is set, and while the wait after a
-    // Return runs, no scan is armed and no password is typed.
+    // as failed) and kept under "orvanta.storedPasswordRejected" in the
+    // settings store, so that neither an unlock by hand nor a restart ends
+    // it: only a new save of the password, or its deletion, clears it. While
+    // it is set, and while the wait after a Return runs, no scan is armed and
+    // no password is typed.
     const Observable<bool>& storedPasswordRejected() const { return storedPasswordRejected_; }
 
     const Observable<bool>& hasArmedForCurrentLock() const { return hasArmedForCurrentLock_; }
@@ -195,17 +197,20 @@ private:
 
     // The check of a typed password (typed_password_check.cpp). After a Return,
     // waits typedPasswordUnlockWait and then judges: a screen still locked
-    // holds typing until the hold is released.
+    // holds typing until the stored password is saved again or deleted.
     void awaitUnlockAfterReturn();
     void judgeTypedPassword();
-    // Typing may go on again: the screen was unlocked, or the password saved anew.
+    // The screen was unlocked: the wait after a Return, if one runs, is over.
+    void endUnlockWait();
+    // Sets storedPasswordRejected and its record in the settings store.
+    void setStoredPasswordRejected(bool value);
+    // The stored password was saved anew or deleted: typing may go on again.
     void releaseTypingHold();
-    void passwordSavedAgain();
     // Whether typing is held: a Return is waiting for the screen to open, or
     // the stored password did not open it.
     bool typingHeld() const { return unlockWait_.has_value() || storedPasswordRejected_.get(); }
-    // Follows the saves of the password from now on.
-    void followPasswordSaves();
+    // Follows the saves and the deletion of the password from now on.
+    void followStoredPassword();
 
     // The remaining members are the implementation's.
     ModelRuntime& modelRuntime_;
@@ -244,6 +249,7 @@ private:
     Observable<bool> storedPasswordRejected_{false};
     std::optional<TimerId> unlockWait_;  // the wait after a typed Return
     Subscription passwordSaves_;
+    Subscription passwordDeletes_;
 };
 
 }  // namespace orvanta

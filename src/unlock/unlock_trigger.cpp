@@ -52,7 +52,9 @@ Task<void> UnlockCoordinator::lockMonitorChangeTask(std::weak_ptr<UnlockCoordina
             self->hasArmedForCurrentLock_.set(false);
             self->cancelScan();
         }
-        if (event == LockEventKind::screenUnlocked) self->releaseTypingHold();
+        // An unlock ends the wait after a typed Return, but not a hold: the
+        // stored password stays what it is.
+        if (event == LockEventKind::screenUnlocked) self->endUnlockWait();
     }
     try {
         co_await sleepFor(settleDelay);
@@ -89,7 +91,7 @@ void UnlockCoordinator::evaluateTrigger() {
     if (!locked) {
         hasArmedForCurrentLock_.set(false);
         cancelScan();
-        releaseTypingHold();
+        endUnlockWait();
         return;
     }
     if (lockMonitor_->isSleeping().get()) return;
@@ -119,11 +121,14 @@ void UnlockCoordinator::evaluateTrigger() {
         statusMessage_.set(noPasswordStatus);
         return;
     }
-    // The password typed last is still being judged, or did not open the screen.
-    if (typingHeld()) {
-        if (storedPasswordRejected_.get()) statusMessage_.set(storedPasswordRejectedStatus);
+    // The stored password did not open the screen: not again before it is saved again.
+    if (storedPasswordRejected_.get()) {
+        statusMessage_.set(storedPasswordRejectedStatus);
+        AppLog::log("trigger skipped: stored password rejected; save the password again");
         return;
     }
+    // The password typed last is still being judged.
+    if (unlockWait_) return;
     if (!hasEnrollmentForCurrentModel()) {
         const bool noFaces = FaceEnrollmentStore::shared()->enabledIdentities().empty();
         statusMessage_.set(noFaces ? noFaceStatus : reenrollStatus);

@@ -6,6 +6,7 @@
 
 #include "core/app_settings.h"
 #include "menubar/menu_panel_model.h"
+#include "runtime/scoped_blocking_call.h"
 #include "security/face_enrollment_store.h"
 #include "security/secure_credential_manager.h"
 #include "unlock/unlock_coordinator.h"
@@ -28,6 +29,25 @@ protected:
         FaceEnrollmentStore::resetSharedForTesting();
         SecureCredentialManager::resetForTesting();  // the key lived only in the old process's memory
         settle();
+    }
+
+    // Set up and switched on, then started again where the last run had found
+    // that the stored password does not open the screen, the session confirmed.
+    std::shared_ptr<MenuPanelModel> restartHeld() {
+        setUpFully();
+        makeModel()->setEnabled(true);
+        settle();
+        env.defaults.put(AppSettings::storedPasswordRejectedKey, true);  // as the last run's judgement left it
+        restart();
+        auto panel = makeModel();
+        panel->perform(PanelAction::startSessionUnlock);
+        settle();
+        return panel;
+    }
+
+    bool holdIsStored() const {
+        ScopedAllowBlocking allow("the test reads the stored hold itself");
+        return env.defaults.boolean(AppSettings::storedPasswordRejectedKey);
     }
 };
 
@@ -58,6 +78,43 @@ TEST_F(PanelAfterRestartTest, TheSessionMustBeConfirmedAgainBeforeFaceUnlockWork
     EXPECT_EQ(panel->status(), PanelStatus::ready);
     EXPECT_EQ(panel->statusDetail(), "노트북을 열면 내 Face로 바로 열립니다");
     EXPECT_FALSE(panel->showsChecklist());
+}
+
+// Nothing is typed while the stored password is known not to open the screen,
+// and the panel says so for as long as that lasts, with what to do.
+TEST_F(PanelAfterRestartTest, ARejectedPasswordShowsAsFailedUntilItIsSavedAgain) {
+    const std::string advice = "저장된 비밀번호로 열리지 않았어요. 비밀번호를 다시 저장해 주세요";
+    auto panel = restartHeld();
+    EXPECT_EQ(panel->status(), PanelStatus::failed);
+    EXPECT_EQ(title(panel->status()), "못 열었어요");
+    EXPECT_EQ(panel->statusDetail(), advice);
+
+    // However long ago, and whatever the status text has said since.
+    env.runtime.ui.setWallNow(Date{800'000'000 + 3 * 3600});
+    startTestScan();
+    ASSERT_TRUE(coordinator->isScanning().get());
+    panel->perform(PanelAction::toggleTestScan);  // stopped before it ends
+    settle();
+    ASSERT_NE(coordinator->statusMessage().get(), UnlockCoordinator::storedPasswordRejectedStatus);
+    EXPECT_EQ(panel->status(), PanelStatus::failed);
+    EXPECT_EQ(panel->statusDetail(), advice);
+
+    storePassword();
+    EXPECT_FALSE(holdIsStored());
+    EXPECT_EQ(panel->status(), PanelStatus::ready);
+    EXPECT_EQ(panel->statusDetail(), "노트북을 열면 내 Face로 바로 열립니다");
+}
+
+TEST_F(PanelAfterRestartTest, DeletingAllDataEndsTheRejectedPasswordsHold) {
+    auto panel = restartHeld();
+    ASSERT_EQ(panel->status(), PanelStatus::failed);
+    alert.answers = {AlertResponse::firstButton};
+    panel->perform(PanelAction::confirmDeleteAll);
+    settle();
+    EXPECT_FALSE(session->hasPassword().get());
+    EXPECT_FALSE(coordinator->storedPasswordRejected().get());
+    EXPECT_FALSE(holdIsStored());
+    EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::idleStatus);
 }
 
 }  // namespace

@@ -106,6 +106,48 @@ const PanelStatusCase statusCases[] = {
          in.lastAttemptSucceeded = true;
      },
      PanelStatus::opened},
+    // A stored password that did not open the screen shows as long as typing
+    // is held, however old the attempt, after the four tests before it.
+    {"password rejected, no attempt since the start",
+     [](PanelStatusInputs& in) { in.storedPasswordRejected = true; }, PanelStatus::failed},
+    {"password rejected a minute ago",
+     [](PanelStatusInputs& in) {
+         in.storedPasswordRejected = true;
+         in.lastAttemptAt = Date{now.secondsSinceReference - 60};
+         in.lastAttemptSucceeded = false;
+     },
+     PanelStatus::failed},
+    {"password rejected a day ago",
+     [](PanelStatusInputs& in) {
+         in.storedPasswordRejected = true;
+         in.lastAttemptAt = Date{now.secondsSinceReference - 86'400};
+         in.lastAttemptSucceeded = false;
+     },
+     PanelStatus::failed},
+    {"password rejected, scanning",
+     [](PanelStatusInputs& in) {
+         in.storedPasswordRejected = true;
+         in.isScanning = true;
+     },
+     PanelStatus::scanning},
+    {"password rejected, then deleted",
+     [](PanelStatusInputs& in) {
+         in.storedPasswordRejected = true;
+         in.hasPassword = false;
+     },
+     PanelStatus::setupNeeded},
+    {"password rejected, switched off",
+     [](PanelStatusInputs& in) {
+         in.storedPasswordRejected = true;
+         in.isEnabled = false;
+     },
+     PanelStatus::off},
+    {"password rejected, session closed",
+     [](PanelStatusInputs& in) {
+         in.storedPasswordRejected = true;
+         in.isUnlocked = false;
+     },
+     PanelStatus::touchIDNeeded},
 };
 
 class PanelStatusTable : public ::testing::TestWithParam<PanelStatusCase> {};

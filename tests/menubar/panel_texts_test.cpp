@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <string>
+
+#include "unlock/unlock_coordinator.h"
 
 namespace orvanta {
 namespace {
@@ -28,8 +31,9 @@ TEST(PanelTextsTest, SuccessLineHasSecondsOnlyWhenKnown) {
 }
 
 TEST(PanelTextsTest, FailureLineFollowsTheFirstWordFound) {
+    const std::string rejected = UnlockCoordinator::storedPasswordRejectedStatus;
     struct Case {
-        const char* status;
+        std::string status;
         const char* line;
     };
     const Case cases[] = {
@@ -39,8 +43,13 @@ TEST(PanelTextsTest, FailureLineFollowsTheFirstWordFound) {
         {"키보드 입력 권한이 없어 비밀번호를 입력할 수 없습니다.", "키보드 입력 권한이 꺼져 있어요"},
         {"권한도 없고 사진 같아요", "사진이나 화면으로 보여서 멈췄어요"},
         {"감지되지 않았고 인식하지 못했습니다", "얼굴을 찾지 못했어요. 카메라를 봐 주세요"},
-        {"저장된 비밀번호로 화면이 열리지 않았습니다 — 메뉴에서 비밀번호를 다시 저장해 주세요.",
-         "저장된 비밀번호로 열리지 않았어요. 비밀번호를 다시 저장해 주세요"},
+        // The rejected password's own status, and only it, gives the advice to save it again.
+        {rejected, "저장된 비밀번호로 열리지 않았어요. 비밀번호를 다시 저장해 주세요"},
+        {"저장된 비밀번호가 없습니다.", "이번엔 비밀번호로 열어 주세요"},
+        {"저장된 비밀번호", "이번엔 비밀번호로 열어 주세요"},
+        // The four words still come first.
+        {"권한: " + rejected, "키보드 입력 권한이 꺼져 있어요"},
+        {rejected + " 사진", "사진이나 화면으로 보여서 멈췄어요"},
         {"", "이번엔 비밀번호로 열어 주세요"},
         {"대기 중", "이번엔 비밀번호로 열어 주세요"},
     };

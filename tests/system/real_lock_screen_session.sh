@@ -367,8 +367,9 @@ fi
 stop "$app"
 enhanced_liveness false
 
-# Case: a stored password that is wrong is typed once, and not at the next wake.
-store_wrong_password() {
+# Case: a stored password that is wrong is typed once, and not at the next
+# wake; nor after an unlock by hand or a restart, until the right one is saved.
+store_password() {  # store_password <password>: saved again from the panel's menu
   open_panel || return 1
   x mousemove $((X + WIDTH - 28)) $((Y + HEIGHT - 28)) click 1 || return 1
   sleep 1
@@ -376,10 +377,11 @@ store_wrong_password() {
   wait_for 20 window_named "비밀번호 저장" || { shot 12-no-password-window; echo "no password window from the menu"; return 1; }
   local window
   window=$(window_named "비밀번호 저장")
-  type_into "$window" "not-$TEST_PASSWORD" && x key Tab && x type --delay 20 "not-$TEST_PASSWORD" && x key Return || return 1
+  type_into "$window" "$1" && x key Tab && x type --delay 20 "$1" && x key Return || return 1
   wait_for 20 no_window_named "비밀번호 저장" || { shot 12-password-stuck; echo "the password window stayed"; return 1; }
 }
-if restart_with owner owner-again && store_wrong_password; then
+held_skips() { log_count "trigger skipped: stored password rejected"; }
+if restart_with owner owner-again && store_password "not-$TEST_PASSWORD"; then
   injected_before=$(log_count "password injected")
   lock_screen
   sleep_and_wake
@@ -400,6 +402,32 @@ if restart_with owner owner-again && store_wrong_password; then
     fail "the wrong stored password was typed $second more time(s) at the next wake"
   fi
   unlock_by_hand
+  # The hold outlives the unlock by hand, and then a restart; each wake says why it skipped.
+  if open_panel; then sleep 0.5; shot 13-password-held; fi
+  skips_before=$(held_skips)
+  no_unlock_case "the wrong stored password after an unlock by hand"
+  if restart_with owner owner-held; then
+    no_unlock_case "the wrong stored password after a restart"
+  else
+    fail "the wrong stored password after a restart: orvanta could not be restarted and confirmed"
+  fi
+  skips=$(($(held_skips) - skips_before))
+  if [ "$skips" -ge 2 ]; then pass "each held wake logged why it typed nothing"
+  else fail "the held wakes logged $skips skip(s)"; fi
+  # The right password saved again: the next wake opens the lock screen.
+  if store_password "$TEST_PASSWORD"; then
+    lock_screen
+    sleep_and_wake
+    if wait_for 30 lock_ended; then
+      pass "the right password saved again: the next wake opened the lock screen ($(($(now_ms) - WOKE)) ms)"
+    else
+      shot 14-still-locked-after-saving
+      fail "the right password saved again: the lock screen stayed locked"
+    fi
+    unlock_by_hand
+  else
+    fail "the right password could not be saved again"
+  fi
 else
   fail "a wrong stored password: orvanta could not be restarted or the password not stored"
 fi

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "core/app_settings.h"
 #include "offscreen_application.h"
 #include "ui/widgets/cross_fade_label.h"
 #include "ui/panel/menu_panel_window.h"
@@ -549,6 +550,18 @@ TEST_F(MenuPanelViewTest, RendersOfEachStatus) {
              wakeWhileUnlocked(2);
          },
          "준비됨", "lockDelayHint"},
+        {"password_rejected",
+         [this] {
+             setUpFully();
+             coordinator->setIsEnabled(true);
+             // A new coordinator where the last one found that the stored
+             // password does not open the screen.
+             env.defaults.put(AppSettings::storedPasswordRejectedKey, true);
+             coordinator.reset();
+             UnlockCoordinator::resetCurrentForTesting();
+             makeCoreObjects();
+         },
+         "못 열었어요", "identityRow"},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);

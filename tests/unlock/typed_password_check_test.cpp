@@ -1,7 +1,7 @@
 // After a typed password and its Return the screen has five seconds, on the
 // executor's clock, to open; one that stays locked holds typing until the
-// screen is unlocked by hand or the password is saved again. Driven by the
-// lock monitor's events from the fake session.
+// password is saved again or deleted, through unlocks by hand and restarts.
+// Driven by the lock monitor's events from the fake session.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_settings.h"
+#include "runtime/scoped_blocking_call.h"
 #include "security/session_controller.h"
 #include "unlock/coordinator_fixture.h"
 
@@ -16,8 +18,9 @@ namespace orvanta::testing {
 namespace {
 
 const std::string rejectedLine =
-    "password rejected: screen still locked 5 s after the password and Return; typing held until the screen is "
-    "unlocked by hand or the password is saved again";
+    "password rejected: screen still locked 5 s after the password and Return; typing held until the password is "
+    "saved again";
+const std::string skippedLine = "trigger skipped: stored password rejected; save the password again";
 
 class TypedPasswordCheckTest : public CoordinatorTest {
 protected:
@@ -60,9 +63,54 @@ protected:
         deliver(SessionEvent::didWake, true);
         runtime.ui.advance(300ms + 250ms);
     }
+
+    // A typed password that the screen did not take: typing is held from then on.
+    std::shared_ptr<UnlockCoordinator> rejected() {
+        auto coordinator = ready();
+        EXPECT_EQ(typePassword(coordinator), std::optional<bool>(true));
+        runtime.ui.advance(5s);
+        EXPECT_TRUE(coordinator->storedPasswordRejected().get());
+        return coordinator;
+    }
+
+    // The user opens the screen by hand, later locks it again.
+    void unlockByHandAndLockAgain() {
+        deliver(SessionEvent::screenUnlocked, false);
+        runtime.ui.advance(3s);
+        deliver(SessionEvent::screenLocked, true);
+        runtime.ui.advance(3s);
+    }
+
+    // Ends `coordinator` as the end of the process would and makes a new one
+    // over the same settings store and keyring, its session opened again.
+    std::shared_ptr<UnlockCoordinator> restart(std::shared_ptr<UnlockCoordinator> coordinator) {
+        coordinator.reset();
+        UnlockCoordinator::resetCurrentForTesting();
+        runtime.ui.runUntilIdle();
+        markLog();
+        auto again = makeCoordinator();
+        openSession();
+        return again;
+    }
+
+    // Saves a password as the password window does; whether it was stored.
+    std::optional<bool> savePassword(const std::shared_ptr<SessionController>& session) {
+        std::optional<bool> stored;
+        spawn([](std::shared_ptr<SessionController> s, std::optional<bool>* out) -> Task<void> {
+            auto save = s->savePassword(SecureBytes{'n', 'e', 'w', 'p', 'w'});
+            *out = co_await std::move(save);
+        }(session, &stored));
+        runtime.ui.runUntilIdle();
+        return stored;
+    }
+
+    bool holdIsStored() const {
+        ScopedAllowBlocking allow("the test reads the stored hold itself");
+        return defaults.boolean(AppSettings::storedPasswordRejectedKey);
+    }
 };
 
-TEST_F(TypedPasswordCheckTest, AScreenStillLockedFiveSecondsAfterReturnHoldsTypingUntilItIsUnlockedByHand) {
+TEST_F(TypedPasswordCheckTest, AScreenStillLockedFiveSecondsAfterReturnHoldsTyping) {
     auto coordinator = ready();
     ASSERT_EQ(typePassword(coordinator), std::optional<bool>(true));
     ASSERT_EQ(returnsPressed(), 1u);
@@ -75,12 +123,15 @@ TEST_F(TypedPasswordCheckTest, AScreenStillLockedFiveSecondsAfterReturnHoldsTypi
     EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::storedPasswordRejectedStatus);
     EXPECT_EQ(coordinator->lastAttemptSucceeded().get(), std::optional<bool>(false)) << "the panel shows no opening";
     EXPECT_EQ(newLog(), (std::vector<std::string>{"password injected", rejectedLine}));
+    EXPECT_TRUE(holdIsStored());
 
-    // The next wakes arm nothing and type nothing.
+    // The next wakes arm nothing, type nothing, and say why.
     for (int i = 0; i < 2; ++i) {
         runtime.ui.advance(3s);
+        markLog();
         wake();
         EXPECT_EQ(logCount("armed on"), 0u);
+        EXPECT_EQ(logCount(skippedLine), 1u);
         EXPECT_FALSE(coordinator->scanTask().get().has_value());
         EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::storedPasswordRejectedStatus);
     }
@@ -91,17 +142,77 @@ TEST_F(TypedPasswordCheckTest, AScreenStillLockedFiveSecondsAfterReturnHoldsTypi
     EXPECT_EQ(keyboard.textPosted(), u"hunter2");
     EXPECT_EQ(newLog(), std::vector<std::string>{"inject skipped: the password typed last has not opened the screen"});
     EXPECT_EQ(logCount("password rejected"), 0u) << "judged once";
+}
 
-    // The user unlocks by hand: the next lock and wake type again.
-    deliver(SessionEvent::screenUnlocked, false);
-    runtime.ui.advance(300ms);
+// Opening the screen by hand does not make the stored password right: the
+// next lock and wake still type nothing, and say so.
+TEST_F(TypedPasswordCheckTest, TheHoldOutlivesAnUnlockByHand) {
+    auto coordinator = rejected();
+    unlockByHandAndLockAgain();
+    EXPECT_TRUE(coordinator->storedPasswordRejected().get());
+    EXPECT_TRUE(holdIsStored());
+
+    // A wake with the session closed says that first; once it is open again,
+    // the next wake sets the hold's status again.
+    SecureCredentialManager::setSessionKey(std::nullopt);
+    markLog();
+    wake();
+    EXPECT_NE(coordinator->statusMessage().get(), UnlockCoordinator::storedPasswordRejectedStatus);
+    openSession();
+    runtime.ui.advance(3s);
+    markLog();
+    wake();
+    EXPECT_EQ(logCount(skippedLine), 1u);
+    EXPECT_EQ(logCount("armed on"), 0u);
+    EXPECT_FALSE(coordinator->scanTask().get().has_value());
+    EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::storedPasswordRejectedStatus);
+    EXPECT_EQ(returnsPressed(), 1u);
+    EXPECT_EQ(keyboard.textPosted(), u"hunter2");
+}
+
+// A new start of Orvanta finds the hold where the last one left it, until the
+// password is saved again; the release is kept as well.
+TEST_F(TypedPasswordCheckTest, TheHoldOutlivesARestartUntilThePasswordIsSavedAgain) {
+    auto coordinator = restart(rejected());
+    EXPECT_TRUE(coordinator->storedPasswordRejected().get());
+    EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::storedPasswordRejectedStatus);
+    EXPECT_EQ(logCount("typing held: the stored password did not open the screen; save the password again"), 1u);
+
+    unlockByHandAndLockAgain();
+    markLog();
+    wake();
+    EXPECT_EQ(logCount(skippedLine), 1u);
+    EXPECT_EQ(logCount("armed on"), 0u);
+    EXPECT_EQ(returnsPressed(), 1u);
+
+    ASSERT_EQ(savePassword(SessionController::create(accessibility)), std::optional<bool>(true));
     EXPECT_FALSE(coordinator->storedPasswordRejected().get());
-    deliver(SessionEvent::screenLocked, true);
+    EXPECT_FALSE(holdIsStored());
+    EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::idleStatus);
     runtime.ui.advance(3s);
     markLog();
     wake();
     EXPECT_EQ(logCount("armed on"), 1u);
-    EXPECT_TRUE(coordinator->scanTask().get().has_value());
+    EXPECT_EQ(logCount(skippedLine), 0u);
+
+    coordinator = restart(std::move(coordinator));
+    EXPECT_FALSE(coordinator->storedPasswordRejected().get());
+    EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::idleStatus);
+    EXPECT_EQ(logCount("typing held"), 0u);
+}
+
+// Deleting all data deletes the password the hold was about: it goes too,
+// in memory and in the settings store.
+TEST_F(TypedPasswordCheckTest, DeletingAllDataReleasesTheHold) {
+    auto coordinator = rejected();
+    auto session = SessionController::create(accessibility);
+    session->deleteAllData();
+    runtime.ui.runUntilIdle();
+    EXPECT_FALSE(coordinator->storedPasswordRejected().get());
+    EXPECT_FALSE(holdIsStored());
+    EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::idleStatus);
+    coordinator = restart(std::move(coordinator));
+    EXPECT_FALSE(coordinator->storedPasswordRejected().get());
 }
 
 TEST_F(TypedPasswordCheckTest, AScreenThatOpensWithinFiveSecondsHoldsNothing) {
@@ -191,15 +302,9 @@ TEST_F(TypedPasswordCheckTest, SavingThePasswordAgainReleasesTheHold) {
     runtime.ui.advance(5s);
     ASSERT_TRUE(coordinator->storedPasswordRejected().get());
 
-    auto session = SessionController::create(accessibility);
-    std::optional<bool> stored;
-    spawn([](std::shared_ptr<SessionController> s, std::optional<bool>* out) -> Task<void> {
-        auto save = s->savePassword(SecureBytes{'n', 'e', 'w', 'p', 'w'});
-        *out = co_await std::move(save);
-    }(session, &stored));
-    runtime.ui.runUntilIdle();
-    ASSERT_EQ(stored, std::optional<bool>(true));
+    ASSERT_EQ(savePassword(SessionController::create(accessibility)), std::optional<bool>(true));
     EXPECT_FALSE(coordinator->storedPasswordRejected().get());
+    EXPECT_FALSE(holdIsStored());
     EXPECT_EQ(coordinator->statusMessage().get(), UnlockCoordinator::idleStatus);
 
     runtime.ui.advance(3s);
