@@ -11,6 +11,9 @@
 #     copied with its resources into a temporary prefix where the stand-in
 #     recognition model is its models/SFace.onnx, its camera replaced by a
 #     video file (ORVANTA_CAMERA_REPLAY).
+# The user's side reads nothing of the checkout or the build tree, which may
+# lie in a folder that only root may enter (a home folder of mode 0700): it
+# runs from copies in the test's own work folder under /tmp.
 # The first run goes through the program's own windows with X input (panel,
 # presence dialog, password window, enrollment, face unlock switch); then
 # each case starts from a fresh lock with logind's lock hint and a sleep and
@@ -134,12 +137,21 @@ display=":$(head -n1 "$work/display")"
 mkdir -p "$shots" "$work/user"
 chown "$user" "$work/user"
 
-# The user's side, in a process group of its own so that the trap ends all of it.
-setsid runuser -u "$user" -- env -i \
+# The scripts of the user's side (this one, which runs itself again, the
+# session it sources and the helpers that session reads), all under tests/,
+# copied where the user may read them.
+side="$work/side"
+mkdir -p "$side"
+cp -r "$root/tests" "$side/"
+chmod -R a+rX "$side"
+
+# The user's side, in a process group of its own so that the trap ends all of it,
+# started in the user's own home.
+setsid runuser -u "$user" -- env -i -C "$work/home" \
   PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" USER="$user" LOGNAME="$user" LANG=C.UTF-8 \
   DISPLAY="$display" TEST_PASSWORD="$password" TEST_WORK="$work/user" TEST_PREFIX="$prefix" \
-  TEST_CLIPS="$work/clips" TEST_ROOT="$root" \
-  bash "$script" --as-user &
+  TEST_CLIPS="$work/clips" TEST_ROOT="$side" \
+  bash "$side/tests/system/real_lock_screen_test.sh" --as-user &
 session=$!
 status=0
 wait "$session" || status=$?

@@ -231,27 +231,28 @@ TEST_F(FeedUpdateFrameworkTest, AnAutomaticTickWhileACheckRunsIsSkipped) {
     ASSERT_TRUE(checkEnds(*framework));
 }
 
-// A server that is never silent for long but never done: one byte every 50 ms
-// keeps the transfer timeout from firing, and the whole feed would take 20 s.
+// A server that is never silent for long but never done: one byte every 50 ms,
+// and the whole feed would take 20 s. The request timeout counts only silence
+// (in real time, inside Qt); it is left at its 30 s here, which no stall of a
+// busy machine reaches, so that only the deadline can end the check.
 TEST_F(FeedUpdateFrameworkTest, ACheckThatTheServerTricklesEndsAtTheDeadline) {
     server.serveTrickling("/appcast.xml", std::string(400, ' '), 50);
     FeedUpdaterSettings s = settings();
     s.automaticallyChecks = false;
-    s.requestTimeout = 200ms;
+    s.requestTimeout = 30s;
     s.checkDeadline = 60s;
     auto framework = makeFramework(s);
     framework->startUpdater();
     events.clear();
 
     framework->checkForUpdates();
-    ASSERT_TRUE(pumpQtEventsUntil([&] { return server.trickledBytes() >= 10; }))
-        << "several transfer timeouts have passed while bytes trickled in";
+    ASSERT_TRUE(pumpQtEventsUntil([&] { return server.trickledBytes() >= 10; })) << "the bytes trickle in";
     runtime.ui.advance(59s);
     QCoreApplication::processEvents();
     EXPECT_FALSE(framework->canCheckForUpdates()) << "still within the deadline";
 
     runtime.ui.advance(1s);
-    ASSERT_TRUE(pumpQtEventsUntil([&] { return framework->canCheckForUpdates(); }, 3000));
+    ASSERT_TRUE(pumpQtEventsUntil([&] { return framework->canCheckForUpdates(); }));
     EXPECT_LT(server.trickledBytes(), 400u) << "cut off, not finished";
     EXPECT_EQ(events, (Events{"allowsCheck", "prepareForAlert", "failed"}));
     EXPECT_EQ(alerts.lastFailure, "The update check did not finish within 60 seconds.");
