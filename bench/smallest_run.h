@@ -1,8 +1,8 @@
-// The --smallest switch of the benchmark programs whose own parts (a search
-// over many photos, a clip set, whole unlocks) take far longer than a timing
-// loop: with it each part runs once on the fewest inputs that still take it
-// through all of its code. That checks that the program still runs (ctest
-// does so with the label `bench`); the figures it prints then mean nothing.
+// The --smallest switch every benchmark program takes: with it each part (a
+// timing with its repetitions, a search over many photos, a clip set, whole
+// unlocks) runs once on the fewest inputs that still take it through all of
+// its code. That checks that the program still runs (ctest does so, label
+// `bench`); the figures it prints then mean nothing.
 //
 //   int main(int argc, char** argv) {
 //       const bool smallest = orvanta::takeSmallestSwitch(argc, argv);

@@ -5,7 +5,11 @@
 // face is the one in kphotoalbum's webcam clip framed as a laptop camera
 // frames its user, at 640 × 360.
 //
+// With --smallest (smallest_run.h) each timing runs one repetition, and the
+// model loads one iteration.
+//
 //   taskset -c 2 build/default/bench/recognition/recognition_bench
+//   build/default/bench/recognition/recognition_bench --smallest --benchmark_min_time=0
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -19,6 +23,7 @@
 #include "platform/linux/vision/dlib_face_analyzer.h"
 #include "recognition/face_recognition_pipeline.h"
 #include "recognition/sface_embedder.h"
+#include "smallest_run.h"
 
 namespace orvanta {
 namespace {
@@ -115,16 +120,34 @@ void loadModelAndEmbedFirstFace(benchmark::State& state) {
     }
 }
 
-BENCHMARK(alignAndEmbed)->Name("align+embed/face")->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(embedOnly)->Name("embed/112x112")->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(alignOnly)->Name("align/640x360")->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(loadModel)->Name("model load")->Unit(benchmark::kMillisecond)
-    ->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(loadModelAndEmbedFirstFace)->Name("model load+first embed")->Unit(benchmark::kMillisecond)
-    ->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+// Registers the timings: the per-face steps with 15 repetitions, the model
+// loads with 5 of 3 iterations each (--smallest: one repetition each, and one
+// iteration of a model load).
+void registerTimings(bool smallest) {
+    const int faceRepetitions = smallest ? 1 : 15;
+    const int loadRepetitions = smallest ? 1 : 5;
+    const int loadIterations = smallest ? 1 : 3;
+    benchmark::RegisterBenchmark("align+embed/face", alignAndEmbed)->Unit(benchmark::kMillisecond)
+        ->Repetitions(faceRepetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("embed/112x112", embedOnly)->Unit(benchmark::kMillisecond)
+        ->Repetitions(faceRepetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("align/640x360", alignOnly)->Unit(benchmark::kMillisecond)
+        ->Repetitions(faceRepetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("model load", loadModel)->Unit(benchmark::kMillisecond)
+        ->Iterations(loadIterations)->Repetitions(loadRepetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("model load+first embed", loadModelAndEmbedFirstFace)->Unit(benchmark::kMillisecond)
+        ->Iterations(loadIterations)->Repetitions(loadRepetitions)->ReportAggregatesOnly(true);
+}
 
 }  // namespace
 }  // namespace orvanta
+
+int main(int argc, char** argv) {
+    const bool smallest = orvanta::takeSmallestSwitch(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    orvanta::registerTimings(smallest);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -22,7 +22,8 @@
 // the password is sealed with the real cipher.
 //
 // With --smallest (smallest_run.h) it waits only until the warm-up is done
-// before it locks, unlocks once, and times analyzeFrame on three clip frames.
+// before it locks, unlocks once (and stops soon after), and times
+// analyzeFrame on three clip frames.
 //
 //   build/default/bench/unlock/unlock_bench
 //   build/default/bench/unlock/unlock_bench --smallest
@@ -373,8 +374,9 @@ public:
     UnlockRun(testing::TestEnvironment& env, UnlockCoordinator& coordinator, TimedKeyboard& keyboard, SpanLog& spans)
         : env_(env), coordinator_(coordinator), keyboard_(keyboard), spans_(spans) {}
 
-    // Locks, waits a second, wakes; prints the figures of the unlock that follows.
-    bool unlockOnce(const char* title) {
+    // Locks, waits a second, wakes; prints the figures of the unlock that
+    // follows; then lets the session settle for `settle` after the lock screen goes.
+    bool unlockOnce(const char* title, std::chrono::milliseconds settle) {
         env_.sessionEvents.setScreenLocked(true);
         env_.sessionEvents.deliver(SessionEvent::screenLocked);
         runEventLoopFor(1s);
@@ -430,7 +432,7 @@ public:
         // Unlocked by the typed password: the lock screen goes.
         env_.sessionEvents.setScreenLocked(false);
         env_.sessionEvents.deliver(SessionEvent::screenUnlocked);
-        runEventLoopFor(2s);
+        runEventLoopFor(settle);
         return true;
     }
 
@@ -508,8 +510,9 @@ int run(int argc, char** argv) {
                         msBetween(creating, span.start), msBetween(span.start, span.end));
 
         UnlockRun runs(env, *coordinator, keyboard, spans);
-        ok = runs.unlockOnce("first unlock after the coordinator was created") && ok;
-        if (!smallest) ok = runs.unlockOnce("a later unlock") && ok;
+        // Before a later unlock the session settles for 2 s.
+        ok = runs.unlockOnce("first unlock after the coordinator was created", smallest ? 100ms : 2s) && ok;
+        if (!smallest) ok = runs.unlockOnce("a later unlock", 2s) && ok;
         std::printf("\nfloor: 300 ms settle + 250 ms arm delay + 3 frames at 15 a second (133 ms from the first) + "
                     "typing pauses (%.0f ms for this password)\n", 8 * 12.0 + 2 * 2 * 4.0 + 12.0);
 
