@@ -45,8 +45,9 @@ std::vector<Subscription> MenuPanelModel::observeChanges(const std::function<voi
         &c.isScanning(), &c.isEnabled(), &c.lastAttemptAt(), &c.lastAttemptSucceeded(), &c.lastAttemptSeconds(),
         &c.statusMessage(), &c.lastOutcome(), &c.lastSimilarity(), &c.pipeline(), &c.pipelineError(),
         &c.showsLockDelayHint(), &c.isEnrolling(), &c.developerMode(), &c.scanOnLock(), &c.enhancedLiveness(),
-        &c.matchThreshold(), &c.storedPasswordRejected(), &s.isUnlocked(), &s.hasPassword(), &s.isAccessibilityTrusted(), &s.errorMessage(),
-        &store_->identities(), &store_->isLocked(), &previewUserView_, &loginItemOn_,
+        &c.matchThreshold(), &c.storedPasswordRejected(), &s.isUnlocked(), &s.hasPassword(),
+        &s.isAccessibilityTrusted(), &s.errorMessage(), &store_->identities(), &store_->isLocked(),
+        &previewUserView_, &loginItemOn_,
     };
     std::vector<Subscription> subscriptions;
     subscriptions.reserve(watched.size() + 1);

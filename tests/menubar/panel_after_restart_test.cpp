@@ -99,7 +99,11 @@ TEST_F(PanelAfterRestartTest, ARejectedPasswordShowsAsFailedUntilItIsSavedAgain)
     EXPECT_EQ(panel->status(), PanelStatus::failed);
     EXPECT_EQ(panel->statusDetail(), advice);
 
+    // The end of the hold alone redraws the panel: nothing else it shows changes here.
+    int redraws = 0;
+    const auto watch = panel->observeChanges([&] { ++redraws; });
     storePassword();
+    EXPECT_GT(redraws, 0);
     EXPECT_FALSE(holdIsStored());
     EXPECT_EQ(panel->status(), PanelStatus::ready);
     EXPECT_EQ(panel->statusDetail(), "노트북을 열면 내 Face로 바로 열립니다");
