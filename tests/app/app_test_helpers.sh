@@ -83,11 +83,12 @@ panel_window() {  # the visible popup 340 wide: the panel
   return 1
 }
 # panel_settled <id>: true when the panel's place and size read the same
-# twice 0.3 s apart (it measures its rows and resizes on the next turns).
+# twice 1 s apart (it measures its rows and resizes on the next turns, which
+# on a busy machine may come a good while after it shows).
 panel_settled() {
   local first second
   first=$(x getwindowgeometry "$1") || return 1
-  sleep 0.3
+  sleep 1
   second=$(x getwindowgeometry "$1") || return 1
   [ "$first" = "$second" ]
 }

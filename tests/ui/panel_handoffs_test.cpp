@@ -135,8 +135,19 @@ bool waitForMailerEnd(const std::filesystem::path& folder) {
     return ended;
 }
 
+// The first lines of a stand-in that holds until the test creates `go` in its
+// folder. When nobody does within 30 s (the call that started it waits for its
+// end, so the test cannot go on), it notes `gave-up` and goes on.
+const std::string holdUntilGo =
+    "i=0\n"
+    "until [ -e \"${0%/*}/go\" ]; do\n"
+    "  i=$((i + 1)); [ \"$i\" -le 600 ] || { touch \"${0%/*}/gave-up\"; break; }; sleep 0.05\n"
+    "done\n";
+
 // xdg-email reports a mail it could not hand over in its exit status (3: no
-// mail program; 4: the mail program failed); a crash counts the same.
+// mail program; 4: the mail program failed); a crash counts the same. Each
+// stand-in runs on only once the call has returned, so a call that waited for
+// its end would find it still holding.
 TEST(PanelHandoffsTest, AFailingXdgEmailIsReportedAfterItEndsWithoutBlocking) {
     testing::ensureOffscreenApplication();
     struct Case {
@@ -146,23 +157,22 @@ TEST(PanelHandoffsTest, AFailingXdgEmailIsReportedAfterItEndsWithoutBlocking) {
     };
     const Case cases[] = {
         {"no mail program", "exit 3\n", true},
-        {"the mail program failed", "sleep 0.2; exit 4\n", true},
+        {"the mail program failed", "exit 4\n", true},
         {"killed", "kill -9 $$\n", true},
         {"handed over", "touch \"$(dirname \"$0\")/ran\"; exit 0\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mailer);
         testing::TemporaryDirectory folder;
-        writeMailer(folder.path(), c.body);
+        writeMailer(folder.path(), holdUntilGo + c.body);
         ScopedPath path(folder.path().string() + ":" + std::getenv("PATH"));
 
         XdgEmailComposer mail;
         int failures = 0;
-        QElapsedTimer call;
-        call.start();
         mail.compose({"support@orvanta.org"}, "s", "/logs/orvanta.log", [&] { ++failures; });
-        EXPECT_LT(call.elapsed(), 150) << "the call does not wait for xdg-email";
+        ASSERT_FALSE(std::filesystem::exists(folder.path() / "gave-up")) << "the call waited for xdg-email";
         EXPECT_EQ(failures, 0) << "never inside the call";
+        std::ofstream(folder.path() / "go") << "go\n";  // the stand-in goes on
         if (c.fails) {
             EXPECT_TRUE(waitFor([&] { return failures > 0; }));
         } else {

@@ -55,7 +55,10 @@ namespace {
 using Phase = EnrollmentController::Phase;
 using namespace std::chrono_literals;
 
-constexpr int frontalFrames = 30;
+// The camera plays the frames in real time, and the controller positions on the
+// frames it gets to analyse (about ten): 12 s of still frames leave each of
+// those more than a second, however busy the machine.
+constexpr int frontalFrames = 60;
 // The turn, as fractions of the face's half-width the middle of the face moves by; each held for two frames.
 constexpr double turnSteps[] = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3};
 constexpr int framesPerTurnStep = 2;
