@@ -3,10 +3,10 @@
 //
 // A start that finds the single-instance place taken asks the running Orvanta
 // to open its panel and ends with status 0, saying what happened in one line
-// on standard error (a start from a terminal or `scripts/run` shows it); it
-// says so also when the running Orvanta could not be asked (it sees another
-// session bus, or none). A start with a camera replay is a new start only: it
-// asks for nothing and ends with status 2 and one line.
+// on standard error (a start from a terminal shows it); it says so also when
+// the running Orvanta could not be asked (it sees another session bus, or
+// none). A start with a camera replay is a new start only: it asks for
+// nothing and ends with status 2 and one line.
 //
 //   auto instance = sessionSingleInstance();
 //   if (auto status = claimOrHandOver(instance.get(), replay.has_value(), std::cerr)) return *status;

@@ -272,7 +272,9 @@ fi
 unlock_by_hand
 
 # Case: a second orvanta started while the first runs exits, and the lock
-# screen is typed into once.
+# screen is typed into once. It carries a camera replay, so that a second
+# copy that ran would see the owner's face too (and type a second time); a
+# start with a replay while Orvanta runs is refused with status 2.
 injected_before=$(log_count "password injected")
 lock_screen
 ORVANTA_CAMERA_REPLAY="$TEST_CLIPS/owner.avi" timeout 30 "$orvanta" >"$work/app.second.out" 2>&1 &
@@ -282,7 +284,8 @@ second_ended() { ! kill -0 "$second" 2>/dev/null; }
 if wait_for 20 second_ended; then
   status=0
   wait "$second" || status=$?
-  if [ "$status" -eq 0 ]; then pass "a second orvanta exited (status 0: $(head -n1 "$work/app.second.out"))"
+  if [ "$status" -eq 2 ] && grep -q "^orvanta: Orvanta is already running; ORVANTA_CAMERA_REPLAY applies only to a new start" "$work/app.second.out"; then
+    pass "a second orvanta exited (status 2: $(head -n1 "$work/app.second.out"))"
   else fail "a second orvanta exited with status $status"; cat "$work/app.second.out"; fi
 else
   fail "a second orvanta kept running"
