@@ -69,15 +69,15 @@ std::shared_ptr<UnlockCoordinator> UnlockCoordinator::create(SessionEvents& sess
     self->enhancedLiveness_.setSilently(store.boolean(AppSettings::enhancedLivenessKey));
     self->matchThreshold_.setSilently(AppSettings::matchThreshold());
     self->developerMode_.setSilently(AppSettings::developerMode());
-    // A stored password that did not open the screen before still would not.
     self->storedPasswordRejected_.setSilently(store.boolean(AppSettings::storedPasswordRejectedKey));
-    if (self->storedPasswordRejected_.get()) self->statusMessage_.setSilently(storedPasswordRejectedStatus);
 
     AppLog::log("pipeline: primary=" + modelIdentifierOf(self->pipeline_.get()) + " secondary=-" +
                 " developer=" + (self->developerMode_.get() ? "true" : "false") +
                 " machine=" + DeveloperMode::deviceCode());
 
+    // A stored password that did not open the screen before still would not.
     if (self->storedPasswordRejected_.get()) {
+        self->statusMessage_.setSilently(storedPasswordRejectedStatus);
         AppLog::log("typing held: the stored password did not open the screen; save the password again");
     }
 
