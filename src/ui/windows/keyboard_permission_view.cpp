@@ -89,8 +89,9 @@ KeyboardPermissionView::KeyboardPermissionView(Commands commands, std::function<
 
     stack->addWidget(textLabel("되돌리려면", PanelPalette::font(Text::callout, QFont::DemiBold),
                                PanelPalette::primaryText(), this));
-    stack->addWidget(textLabel("두 파일을 지우고 udev 규칙을 다시 읽힌 뒤, 장치에 이미 주어진 권한을 거둡니다. 규칙만 지우면 그 권한은 "
-                               "다시 시작할 때까지 남습니다. 이것도 root로 실행해 주세요.",
+    stack->addWidget(textLabel("두 파일과 udev가 장치에 남긴 표시를 지우고, 장치에 이미 주어진 권한을 거둡니다. 그 뒤로는 다시 "
+                               "로그인하거나 사용자를 바꿔도 권한이 돌아오지 않습니다. 규칙 파일만 지우면 권한은 다음 로그인이나 "
+                               "사용자 전환 때 다시 주어지고, 컴퓨터를 다시 시작할 때까지 남습니다. 이것도 root로 실행해 주세요.",
                                PanelPalette::font(Text::caption), PanelPalette::secondaryText(), this));
     stack->addWidget(commandCard(commands.revoke, "revokeCommands", revoke_, copyRevoke_, this));
 

@@ -10,7 +10,7 @@
 
 #include "platform/linux/core/build_app_info.h"
 #include "platform/linux/core/json_defaults_store.h"
-#include "platform/linux/core/linux_power_activity.h"
+#include "platform/linux/core/recording_power_activity.h"
 #include "platform/linux/core/machine_id_identity.h"
 #include "platform/linux/core/openssl_crypto.h"
 #include "platform/linux/core/posix_file_system.h"
@@ -45,7 +45,7 @@ private:
     MachineIdIdentity deviceIdentity_;
     OpenSslCrypto crypto_;
     XdgAutostartLoginItem loginItem_;
-    LinuxPowerActivity powerActivity_;
+    RecordingPowerActivity powerActivity_;
 };
 
 }  // namespace orvanta

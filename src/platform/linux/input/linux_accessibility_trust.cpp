@@ -18,6 +18,7 @@ namespace {
 // file that loads its module at every boot.
 constexpr const char* udevRuleFile = "/etc/udev/rules.d/70-orvanta-uinput.rules";
 constexpr const char* moduleLoadFile = "/etc/modules-load.d/uinput.conf";
+constexpr const char* staticNodeTagFile = "/run/udev/static_node-tags/uaccess/uinput";
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -79,10 +80,18 @@ std::vector<std::string> LinuxAccessibilityTrust::grantCommands() {
 
 std::vector<std::string> LinuxAccessibilityTrust::revokeCommands() {
     return {
-        "rm " + std::string(udevRuleFile) + " " + moduleLoadFile,
+        // The rule, the module's load at boot, and the node's entry among the
+        // static nodes that logind gives the seat's user at every session
+        // activation (udev made it from the rule's static_node option).
+        "rm -f " + std::string(udevRuleFile) + " " + moduleLoadFile + " " + staticNodeTagFile,
         "udevadm control --reload",
-        // The access list that logind put on the node outlives the rule until
-        // the node changes or the machine restarts; with an access list, the
+        // udev keeps a tag it once gave a device until the device goes, and
+        // logind grants every node so tagged at each activation: a remove
+        // event drops the device's record with its tags, and the add event
+        // after it records the device again under the rules now in force.
+        "udevadm trigger --action=remove --name-match=uinput --settle && "
+        "udevadm trigger --action=add --name-match=uinput --settle",
+        // The access list already on the node stays; with an access list, the
         // group bits of chmod are its mask, so this ends every granted entry.
         "chmod 0600 /dev/uinput",
     };

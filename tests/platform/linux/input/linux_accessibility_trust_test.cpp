@@ -76,12 +76,17 @@ TEST(LinuxAccessibilityStepsTest, TheCommandsAreTheReadmes) {
     for (const std::string& command : grant) {
         EXPECT_NE(readme.find(command), std::string::npos) << command;
     }
-    // Taking it back: the two files go, udev forgets the rule, and the access
-    // already on the node ends at once, not at the next restart.
+    // Taking it back for good: the two files and the static node's tag go,
+    // udev forgets the rule and the device's sticky uaccess tag (which logind
+    // would grant again at the next login or user switch), and the access
+    // already on the node ends at once.
     const auto revoke = LinuxAccessibilityTrust::revokeCommands();
     EXPECT_EQ(revoke, (std::vector<std::string>{
-                          "rm /etc/udev/rules.d/70-orvanta-uinput.rules /etc/modules-load.d/uinput.conf",
+                          "rm -f /etc/udev/rules.d/70-orvanta-uinput.rules /etc/modules-load.d/uinput.conf "
+                          "/run/udev/static_node-tags/uaccess/uinput",
                           "udevadm control --reload",
+                          "udevadm trigger --action=remove --name-match=uinput --settle && "
+                          "udevadm trigger --action=add --name-match=uinput --settle",
                           "chmod 0600 /dev/uinput",
                       }));
     for (const char* removed : {"> /etc/udev/rules.d/70-orvanta-uinput.rules", "> /etc/modules-load.d/uinput.conf"}) {

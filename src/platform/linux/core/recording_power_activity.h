@@ -6,7 +6,7 @@
 // backend therefore holds nothing with the system; it keeps the activities
 // begun and not yet ended, so that the process can tell what it is doing.
 //
-//   LinuxPowerActivity power;
+//   RecordingPowerActivity power;
 //   PowerActivityToken token = power.begin(options, "Face unlock scan in progress");
 //   power.held();        // that activity
 //   power.end(token);
@@ -21,7 +21,7 @@
 
 namespace orvanta {
 
-class LinuxPowerActivity final : public PowerActivity {
+class RecordingPowerActivity final : public PowerActivity {
 public:
     struct Activity {
         PowerActivityToken token;

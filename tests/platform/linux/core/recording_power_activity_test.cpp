@@ -1,14 +1,14 @@
 // The recording power activity: begun activities are kept with their options
 // and reason until their token ends them; each token ends only its own.
-#include "platform/linux/core/linux_power_activity.h"
+#include "platform/linux/core/recording_power_activity.h"
 
 #include <gtest/gtest.h>
 
 namespace orvanta {
 namespace {
 
-TEST(LinuxPowerActivityTest, KeepsEachActivityUntilItsTokenEndsIt) {
-    LinuxPowerActivity power;
+TEST(RecordingPowerActivityTest, KeepsEachActivityUntilItsTokenEndsIt) {
+    RecordingPowerActivity power;
     const PowerActivityToken scan = power.begin(0xFF00EFFFFFull, "Face unlock scan in progress");
     const PowerActivityToken other = power.begin(1, "other");
     EXPECT_FALSE(scan == other);
@@ -26,8 +26,8 @@ TEST(LinuxPowerActivityTest, KeepsEachActivityUntilItsTokenEndsIt) {
     EXPECT_TRUE(power.held().empty());
 }
 
-TEST(LinuxPowerActivityTest, TokensAreNotReusedAfterAnEnd) {
-    LinuxPowerActivity power;
+TEST(RecordingPowerActivityTest, TokensAreNotReusedAfterAnEnd) {
+    RecordingPowerActivity power;
     const PowerActivityToken first = power.begin(1, "a");
     power.end(first);
     const PowerActivityToken second = power.begin(1, "b");
