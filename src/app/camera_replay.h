@@ -6,7 +6,10 @@
 // pace it was recorded, as if a camera filmed it. The switch is read once at
 // start; the file is opened there as the camera would open it, so a file that
 // is missing, is no regular file or is no video OpenCV can decode ends the
-// start with the reason instead of failing later at every scan.
+// start with the reason instead of failing later at every scan. A pattern of
+// numbered images ("frames/%03d.png") is checked image by image first: from
+// image 0, or 1 where there is no 0, each one there up to the first one
+// missing must be a regular file (a FIFO among them would hold the start).
 //
 //   std::optional<ReplaySource> replay = cameraReplayFromEnvironment();
 //   if (replay) CaptureFormat format = checkCameraReplay(*replay);   // throws CameraReplayError
@@ -23,7 +26,8 @@ namespace orvanta {
 inline constexpr char cameraReplayVariable[] = "ORVANTA_CAMERA_REPLAY";
 
 // The replay file cannot serve as the camera; what() reads
-// "ORVANTA_CAMERA_REPLAY: <path>: <reason>".
+// "ORVANTA_CAMERA_REPLAY: <path>: <reason>", and for an image of a pattern
+// "ORVANTA_CAMERA_REPLAY: <pattern>: <image>: <reason>".
 class CameraReplayError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

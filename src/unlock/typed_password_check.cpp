@@ -8,6 +8,7 @@
 // password any better.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "core/app_log.h"
 #include "core/app_settings.h"
@@ -55,23 +56,28 @@ void UnlockCoordinator::setStoredPasswordRejected(bool value) {
     AppSettings::defaults().setBool(AppSettings::storedPasswordRejectedKey, value);
 }
 
-void UnlockCoordinator::releaseTypingHold() {
+void UnlockCoordinator::releaseTypingHold(std::string_view why) {
     ORVANTA_ASSERT_MAIN_THREAD();
     const bool wasRejected = storedPasswordRejected_.get();
     endUnlockWait();
     setStoredPasswordRejected(false);
+    if (!wasRejected) return;
     // The advice to save the password again has been followed, or no longer applies.
-    if (wasRejected && statusMessage_.get() == storedPasswordRejectedStatus) statusMessage_.set(idleStatus);
+    if (statusMessage_.get() == storedPasswordRejectedStatus) statusMessage_.set(idleStatus);
+    AppLog::log("typing resumed: " + std::string(why));
 }
 
 void UnlockCoordinator::followStoredPassword() {
-    const auto release = [weak = weak_from_this()] {
-        mainExecutor().post([weak] {
-            if (auto self = weak.lock()) self->releaseTypingHold();
-        });
+    const auto release = [weak = weak_from_this()](std::string_view why) {
+        return [weak, why] {
+            mainExecutor().post([weak, why] {
+                if (auto self = weak.lock()) self->releaseTypingHold(why);
+            });
+        };
     };
-    passwordSaves_ = notificationHub().observe(SessionController::passwordDidSave, release);
-    passwordDeletes_ = notificationHub().observe(SessionController::passwordDidDelete, release);
+    passwordSaves_ =
+        notificationHub().observe(SessionController::passwordDidSave, release("the password was saved again"));
+    passwordDeletes_ = notificationHub().observe(SessionController::passwordDidDelete, release("all data deleted"));
 }
 
 }  // namespace orvanta

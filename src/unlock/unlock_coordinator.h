@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "camera/camera_manager.h"
 #include "platform/capture/capture_system.h"
@@ -204,8 +205,9 @@ private:
     void endUnlockWait();
     // Sets storedPasswordRejected and its record in the settings store.
     void setStoredPasswordRejected(bool value);
-    // The stored password was saved anew or deleted: typing may go on again.
-    void releaseTypingHold();
+    // The stored password was saved anew or deleted (`why`, in the log line
+    // of a hold that ends): typing may go on again.
+    void releaseTypingHold(std::string_view why);
     // Whether typing is held: a Return is waiting for the screen to open, or
     // the stored password did not open it.
     bool typingHeld() const { return unlockWait_.has_value() || storedPasswordRejected_.get(); }

@@ -2,7 +2,9 @@
 // the check at start against real files: kphotoalbum's webcam clip opens as
 // the camera (its size and rate), while a missing file, a folder, a FIFO
 // (refused at once, without blocking) and files that are no video are
-// refused with the reason.
+// refused with the reason. A pattern of numbered images opens as the camera,
+// while one whose images are missing, or include a FIFO or a folder, is
+// refused at once with the image and the reason.
 #include "app/camera_replay.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,10 @@
 
 #include <sys/stat.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "support/fifo_guard.h"
 #include "support/temporary_directory.h"
 
 namespace orvanta {
@@ -95,6 +101,82 @@ TEST(CameraReplaySwitchTest, AFileThatCannotServeIsRefusedWithTheReason) {
         } catch (const CameraReplayError& error) {
             EXPECT_EQ(std::string(error.what()), "ORVANTA_CAMERA_REPLAY: " + path.string() + ": " + c.reason);
         }
+    }
+}
+
+// A small grey image at `path`.
+void writeImage(const fs::path& path) {
+    ASSERT_TRUE(cv::imwrite(path.string(), cv::Mat(90, 120, CV_8UC3, cv::Scalar::all(128)))) << path;
+}
+
+TEST(CameraReplaySwitchTest, NumberedImagesFromZeroOrOneOpenAsTheCamera) {
+    for (const int first : {0, 1}) {
+        SCOPED_TRACE(first);
+        testing::TemporaryDirectory folder;
+        for (int i = first; i < first + 3; ++i) writeImage(folder.path() / ("frame_00" + std::to_string(i) + ".png"));
+        const CaptureFormat format = checkCameraReplay(*cameraReplayFrom((folder.path() / "frame_%03d.png").c_str()));
+        EXPECT_EQ(format.width, 120);
+        EXPECT_EQ(format.height, 90);
+    }
+}
+
+struct RefusedPatternCase {
+    const char* name;
+    // Puts the images named by `folder`/frame_%03d.png, and any FIFO at
+    // `folder`/pipe; returns the reason expected after the pattern.
+    std::function<std::string(const fs::path& folder)> make;
+};
+
+TEST(CameraReplaySwitchTest, APatternWhoseImagesCannotServeIsRefusedAtOnceWithTheImageAndTheReason) {
+    const auto image = [](const fs::path& folder, int number) {
+        return folder / ("frame_00" + std::to_string(number) + ".png");
+    };
+    // A FIFO as image `number`: a link to the one FIFO of the case, which the
+    // guard below opens should the check wait on it.
+    const auto fifoAs = [&](const fs::path& folder, int number) {
+        testing::makeFifo(folder / "pipe");
+        fs::create_symlink("pipe", image(folder, number));
+        return image(folder, number).string() + ": not a regular file";
+    };
+    const RefusedPatternCase cases[] = {
+        {"a FIFO as image 0",
+         [&](const fs::path& folder) {
+             writeImage(image(folder, 1));
+             return fifoAs(folder, 0);
+         }},
+        {"a FIFO as image 1, with no image 0", [&](const fs::path& folder) { return fifoAs(folder, 1); }},
+        {"a FIFO after two images",
+         [&](const fs::path& folder) {
+             writeImage(image(folder, 0));
+             writeImage(image(folder, 1));
+             return fifoAs(folder, 2);
+         }},
+        {"a folder as image 0",
+         [&](const fs::path& folder) {
+             fs::create_directory(image(folder, 0));
+             return image(folder, 0).string() + ": not a regular file";
+         }},
+        {"no images",
+         [&](const fs::path& folder) {
+             return "no first image: neither " + image(folder, 0).string() + " nor " + image(folder, 1).string() +
+                    " is there";
+         }},
+    };
+    for (const RefusedPatternCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryDirectory folder;
+        const std::string reason = c.make(folder.path());
+        const fs::path pattern = folder.path() / "frame_%03d.png";
+        std::string refusal = "accepted";
+        const bool returned = testing::returnsWithoutWaitingOn(folder.path() / "pipe", [&] {
+            try {
+                checkCameraReplay(*cameraReplayFrom(pattern.c_str()));
+            } catch (const CameraReplayError& error) {
+                refusal = error.what();
+            }
+        });
+        EXPECT_TRUE(returned) << "the check waited on a FIFO";
+        EXPECT_EQ(refusal, "ORVANTA_CAMERA_REPLAY: " + pattern.string() + ": " + reason);
     }
 }
 

@@ -1,13 +1,15 @@
 // The launch sequence on a real settings file and a real autostart folder in
 // a temporary config folder: the updater's start, the login-item offer on the
-// first launch only (the flag written before the attempt), and a failing
-// registration that is not offered again.
+// first launch only (the flag written before the attempt), a failing
+// registration that is not offered again, and an offer that cannot be stored,
+// which is not made.
 #include "app/launch_sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "runtime/scoped_blocking_call.h"
 #include "support/fakes/fake_app_activation.h"
 #include "support/fakes/fake_update_framework.h"
+#include "support/normal_user.h"
 #include "support/scoped_platform_services.h"
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
@@ -60,6 +63,15 @@ protected:
     // One launch of the application: a settings store read afresh from the
     // file, the real autostart entry, a new updater; returns what it logged.
     Lines launch() {
+        const std::size_t before = env.log.messages().size();
+        launchUnread();
+        const Lines all = env.log.messages();
+        return Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    }
+
+    // The launch without reading the log, for a forked child as a normal
+    // user: the logger writes on a thread that stayed in the parent.
+    void launchUnread() {
         JsonDefaultsStore store(settingsFile());
         XdgAutostartLoginItem item(autostartDirectory(), "org.orvanta.Orvanta", program());
         WatchedLoginItem watched(item, store);
@@ -67,7 +79,6 @@ protected:
 
         FakeUpdateFramework* framework = nullptr;
         AppUpdater updater(FakeUpdateFramework::factory(framework), UnlockFlowProbe{}, activation);
-        const std::size_t before = env.log.messages().size();
         runLaunchSequence(*updater.shared());
 
         EXPECT_EQ(framework->starts, 1) << "the updater starts at every launch";
@@ -75,14 +86,12 @@ protected:
         for (bool flag : watched.flagAtRegistration) {
             EXPECT_TRUE(flag) << "the flag is written before the login item is registered";
         }
-        const Lines all = env.log.messages();
-        return Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     }
 
-    std::filesystem::path settingsFile() const { return config.path() / "orvanta" / "defaults.json"; }
-    std::filesystem::path autostartDirectory() const { return config.path() / "autostart"; }
+    std::filesystem::path settingsFile() const { return configRoot / "orvanta" / "defaults.json"; }
+    std::filesystem::path autostartDirectory() const { return configRoot / "autostart"; }
     std::filesystem::path autostartFile() const { return autostartDirectory() / "org.orvanta.Orvanta.desktop"; }
-    std::filesystem::path program() const { return config.path() / "orvanta-program"; }
+    std::filesystem::path program() const { return configRoot / "orvanta-program"; }
     bool offered() const {
         ScopedAllowBlocking allow("the test reads the settings file the launch left behind");
         return JsonDefaultsStore(settingsFile()).boolean(AppSettings::didOfferLoginItemKey);
@@ -90,6 +99,7 @@ protected:
 
     testing::TestEnvironment env;
     TemporaryDirectory config;
+    std::filesystem::path configRoot = config.path();  // the config folder ($XDG_CONFIG_HOME)
     FakeAppActivation activation;
     int registrations = 0;
 };
@@ -118,7 +128,7 @@ TEST_F(LaunchSequenceTest, LaterLaunchesOnlyStartTheUpdater) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(config.path() / "orvanta");
+        std::filesystem::remove_all(configRoot / "orvanta");
         std::filesystem::remove_all(autostartDirectory());
         registrations = 0;
 
@@ -155,6 +165,94 @@ TEST_F(LaunchSequenceTest, AStoredFlagInAnotherBooleanFormStillCountsAsOffered) 
 
     EXPECT_EQ(launch(), Lines{updaterLine});
     EXPECT_EQ(registrations, 0);
+}
+
+// Where the flag cannot be written, the offer is not made: made at every
+// start, it would add the autostart entry again after the user switched it
+// off. A start that can store the flag makes it, once. (A file where the
+// settings folder should be stops root as well.)
+TEST_F(LaunchSequenceTest, AnOfferThatCannotBeStoredIsNotMadeAndTheLogSaysWhy) {
+    testing::writeText(program(), "#!/bin/sh\n");
+    std::filesystem::permissions(program(), std::filesystem::perms::owner_all);
+    testing::writeText(configRoot / "orvanta", "in the way");
+    const Lines notOffered = {
+        updaterLine, "login item not offered: the offer could not be stored: settings file " + settingsFile().string() +
+                         " could not be written (cannot make the folder " + (configRoot / "orvanta").string() +
+                         ": File exists)"};
+
+    EXPECT_EQ(launch(), notOffered);
+    EXPECT_EQ(launch(), notOffered);
+    EXPECT_EQ(registrations, 0);
+    EXPECT_FALSE(std::filesystem::exists(autostartFile()));
+
+    std::filesystem::remove(configRoot / "orvanta");
+    EXPECT_EQ(launch(), (Lines{updaterLine, "login item registered status=1"}));
+    EXPECT_EQ(launch(), Lines{updaterLine});
+    EXPECT_EQ(registrations, 1);
+    EXPECT_TRUE(offered());
+}
+
+struct UnstorableCase {
+    const char* what;
+    // Makes the settings file one that this user cannot write.
+    std::function<void(const std::filesystem::path& configRoot, const std::filesystem::path& settingsFile)> block;
+    std::function<void(const std::filesystem::path& configRoot)> unblock;
+};
+
+// The same for folders that a normal user may not write, tried as one: the
+// user had switched the login item off, and it stays off.
+TEST_F(LaunchSequenceTest, AnOfferThatCannotBeStoredInAFolderTheUserMayNotWriteIsNotMade) {
+    namespace fs = std::filesystem;
+    constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    const UnstorableCase cases[] = {
+        {"a link into a folder the user may not write",
+         [&](const fs::path& root, const fs::path& file) {
+             fs::create_directories(root / "dotfiles");
+             testing::writeText(root / "dotfiles" / "defaults.json", "{}");
+             fs::create_symlink(root / "dotfiles" / "defaults.json", file);
+             fs::permissions(root / "dotfiles", readOnly);
+         },
+         [](const fs::path& root) { fs::permissions(root / "dotfiles", fs::perms::owner_all); }},
+        {"a settings folder the user may not write",
+         [&](const fs::path& root, const fs::path& file) {
+             testing::writeText(file, "{}");
+             fs::permissions(root / "orvanta", readOnly);
+         },
+         [](const fs::path& root) { fs::permissions(root / "orvanta", fs::perms::owner_all); }},
+    };
+    for (const UnstorableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::NormalUserFolder root;
+        configRoot = root.path();
+        fs::create_directories(settingsFile().parent_path());
+        testing::writeText(program(), "#!/bin/sh\n");
+        fs::permissions(program(), fs::perms::owner_all);
+        c.block(configRoot, settingsFile());
+
+        // The logger's thread stays here: idle, it holds no lock the child would need to log.
+        env.log.messages();
+        const std::string seen = testing::asNormalUser(root, [&] {
+            std::string text;
+            const auto note = [&] {
+                text += "registered " + std::to_string(registrations) + ", autostart entry " +
+                        (fs::exists(autostartFile()) ? "there" : "absent") + ", offer " +
+                        (offered() ? "stored" : "not stored") + "\n";
+            };
+            registrations = 0;
+            launchUnread();
+            launchUnread();
+            note();
+            c.unblock(configRoot);
+            launchUnread();
+            launchUnread();
+            note();
+            return text;
+        });
+
+        EXPECT_EQ(seen,
+                  "registered 0, autostart entry absent, offer not stored\n"
+                  "registered 1, autostart entry there, offer stored\n");
+    }
 }
 
 }  // namespace

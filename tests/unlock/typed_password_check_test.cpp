@@ -215,6 +215,46 @@ TEST_F(TypedPasswordCheckTest, DeletingAllDataReleasesTheHold) {
     EXPECT_FALSE(coordinator->storedPasswordRejected().get());
 }
 
+// The end of a hold is logged with its cause; a save or a deletion that ends
+// no hold logs nothing of the kind.
+TEST_F(TypedPasswordCheckTest, TheEndOfAHoldIsLoggedWithItsCause) {
+    struct Case {
+        std::string name;
+        bool held;
+        std::function<void()> release;
+        std::vector<std::string> expected;
+    };
+    const auto save = [this] {
+        ASSERT_EQ(savePassword(SessionController::create(accessibility)), std::optional<bool>(true));
+    };
+    const auto deleteAll = [this] {
+        SessionController::create(accessibility)->deleteAllData();
+        runtime.ui.runUntilIdle();
+    };
+    const std::vector<Case> cases = {
+        {"saved again", true, save, {"typing resumed: the password was saved again"}},
+        {"all data deleted", true, deleteAll, {"all data deleted", "typing resumed: all data deleted"}},
+        {"saved with no hold", false, save, {}},
+        {"deleted with no hold", false, deleteAll, {"all data deleted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto coordinator = c.held ? rejected() : ready();
+        runtime.ui.advance(1s);
+        markLog();
+        c.release();
+        EXPECT_FALSE(coordinator->storedPasswordRejected().get());
+        EXPECT_EQ(newLog(), c.expected);
+        // Once more: no hold is left to end.
+        markLog();
+        c.release();
+        EXPECT_EQ(logCount("typing resumed"), 0u);
+        coordinator.reset();
+        UnlockCoordinator::resetCurrentForTesting();
+        runtime.ui.runUntilIdle();
+    }
+}
+
 TEST_F(TypedPasswordCheckTest, AScreenThatOpensWithinFiveSecondsHoldsNothing) {
     struct Case {
         std::string name;

@@ -45,12 +45,25 @@ std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const {
 
 void DefaultsStore::setBool(std::string_view key, bool value) {
     ScopedBlockingCall blocking("DefaultsStore::setBool");
-    doSetBool(key, value);
+    try {
+        doSetBool(key, value);
+    } catch (const DefaultsWriteError&) {
+        // Kept in memory: this process reads what it set.
+    }
 }
 
 void DefaultsStore::setFloat(std::string_view key, float value) {
     ScopedBlockingCall blocking("DefaultsStore::setFloat");
-    doSetFloat(key, value);
+    try {
+        doSetFloat(key, value);
+    } catch (const DefaultsWriteError&) {
+        // Kept in memory: this process reads what it set.
+    }
+}
+
+void DefaultsStore::setBoolChecked(std::string_view key, bool value) {
+    ScopedBlockingCall blocking("DefaultsStore::setBoolChecked");
+    doSetBool(key, value);
 }
 
 }  // namespace orvanta

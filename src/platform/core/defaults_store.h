@@ -12,11 +12,18 @@
 //   if (auto value = store.object("orvanta.scanWindowSeconds")) { ... }
 //
 // Implementations are safe to call from any thread. Writes never throw: a value
-// that cannot be written to disk stays visible to this process.
+// that cannot be written to disk stays visible to this process. A caller that
+// must not take such a value as stored (a choice made once, for good) writes
+// it with setBoolChecked instead:
+//
+//   try {
+//       store.setBoolChecked("orvanta.didOfferLoginItem", true);
+//   } catch (const DefaultsWriteError& error) { ... }   // true until the process ends, not on disk
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,6 +39,13 @@ using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
 // is "true", "yes" or "1" in any case, and false otherwise.
 bool booleanReading(const std::optional<DefaultsValue>& value);
 
+// A value could not be written to disk; it is still kept, and read back, until
+// the process ends. what() says which file could not be written and why.
+class DefaultsWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class DefaultsStore {
 public:
     virtual ~DefaultsStore() = default;
@@ -46,12 +60,17 @@ public:
     void setBool(std::string_view key, bool value);
     // Stores a 32-bit float (as a double holding exactly that float).
     void setFloat(std::string_view key, float value);
+    // Stores a Boolean as setBool does, then throws DefaultsWriteError when it
+    // did not reach the disk.
+    void setBoolChecked(std::string_view key, bool value);
 
     // The store's Boolean reading of `key` (see booleanReading).
     bool boolean(std::string_view key) const { return booleanReading(object(key)); }
 
 protected:
     virtual std::optional<DefaultsValue> doObject(std::string_view key) const = 0;
+    // The setters keep the value, read back from then on, and write it; they
+    // throw DefaultsWriteError when the write failed.
     virtual void doSetBool(std::string_view key, bool value) = 0;
     virtual void doSetFloat(std::string_view key, float value) = 0;
 };

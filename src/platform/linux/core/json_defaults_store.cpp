@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <span>
 
@@ -28,6 +29,8 @@ struct Loaded {
     // Where a write puts the settings: the file a symbolic link at the path
     // leads to, else the path. Empty: the path itself.
     std::filesystem::path place = {};
+    // The permission bits of the file read, which its replacement keeps.
+    std::optional<mode_t> mode = std::nullopt;
 };
 
 // Whether objects and lists in `text` nest deeper than `limit`, counting only
@@ -162,6 +165,7 @@ Loaded loadObject(const std::filesystem::path& file, std::unique_ptr<JsonDefault
         const auto readAt = std::chrono::system_clock::now();
         Loaded loaded = parseObject(opened->readAll(JsonDefaultsStore::maxFileBytes));
         loaded.place = place;
+        loaded.mode = opened->info().st_mode & 0777;
         if (settledWhenRead(opened->info(), readAt)) {
             lastRead =
                 std::make_unique<JsonDefaultsStore::LastRead>(JsonDefaultsStore::LastRead{opened->info(), loaded});
@@ -204,38 +208,52 @@ void JsonDefaultsStore::doSetFloat(std::string_view key, float value) {
 void JsonDefaultsStore::store(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
     unsaved_.insert_or_assign(std::string(key), std::move(value));
-    if (file_.empty()) return;  // no home to keep settings in: this run only
+    // No home to keep settings in: this run only.
+    if (file_.empty()) throw DefaultsWriteError("no settings file to write to");
     Loaded loaded = loadObject(file_, lastRead_);
-    // Never write over settings that could not be read: they may be one typo
-    // away from everything the user set.
-    if (loaded.problem && !setAside(*loaded.problem)) return;
-    // Through a link, the file it leads to is replaced in its own folder and the link stays.
-    const std::filesystem::path place = loaded.problem || loaded.place.empty() ? file_ : loaded.place;
-    Json settings = std::move(loaded.settings);
-    for (const auto& [name, pending] : unsaved_) settings[name] = toJson(pending);
-    const std::string text = settings.dump(2) + "\n";
     try {
-        posix::makeDirectories(file_.parent_path());
-        posix::writeFileAtomically(place, bytesOf(text));
+        // Never write over settings that could not be read: they may be one
+        // typo away from everything the user set.
+        if (loaded.problem) setAside(*loaded.problem);
+        // Through a link, the file it leads to is replaced in its own folder,
+        // keeping its mode, and the link stays.
+        const bool replacing = !loaded.problem && !loaded.place.empty();
+        const std::filesystem::path place = replacing ? loaded.place : file_;
+        Json settings = std::move(loaded.settings);
+        for (const auto& [name, pending] : unsaved_) settings[name] = toJson(pending);
+        const std::string text = settings.dump(2) + "\n";
+        const std::filesystem::path folder = file_.parent_path();
+        if (!posix::makeDirectories(folder)) {
+            const int err = errno;
+            throw FileSystemError(posix::describeFailure("cannot make the folder", folder, err));
+        }
+        posix::writeFileAtomically(place, bytesOf(text), replacing ? loaded.mode : std::nullopt);
         unsaved_.clear();
-    } catch (const FileSystemError&) {
+    } catch (const FileSystemError& error) {
         // Kept in unsaved_: this process still reads what it set, and the next write retries.
+        const std::string failure = "settings file " + file_.string() + " could not be written (" + error.what() + ")";
+        if (notice_ && !writeFailureTold_) {
+            notice_(failure + "; settings changed now last only until Orvanta quits");
+        }
+        writeFailureTold_ = true;
+        throw DefaultsWriteError(failure);
     }
 }
 
-bool JsonDefaultsStore::setAside(const std::string& reason) {
+void JsonDefaultsStore::setAside(const std::string& reason) {
     const std::string stem = file_.filename().string() + ".unreadable-" + fileNameTime();
     std::filesystem::path aside = file_.parent_path() / stem;
     for (int n = 2; isPresent(aside); ++n) {
-        if (n > 1000) return false;
+        if (n > 1000) throw FileSystemError("cannot move " + file_.string() + " aside: too many files set aside");
         aside = file_.parent_path() / (stem + "-" + std::to_string(n));
     }
-    if (::rename(file_.c_str(), aside.c_str()) != 0) return false;  // kept unsaved; the next write tries again
+    if (::rename(file_.c_str(), aside.c_str()) != 0) {
+        throw FileSystemError(posix::describeFailure("cannot move aside the unreadable", file_, errno));
+    }
     if (notice_) {
         notice_("settings file " + file_.string() + " could not be read (" + reason + "); moved it to " +
                 aside.filename().string() + " and started a new one from the defaults");
     }
-    return true;
 }
 
 }  // namespace orvanta

@@ -11,7 +11,8 @@
 // The file may be a symbolic link to a regular file of this user, as dotfile
 // managers keep it: the settings are read from the file it leads to, and a
 // write replaces that file atomically in its own folder (a temporary file
-// there, flushed, renamed over it), so the link stays. The file is opened
+// there, flushed, renamed over it), so the link stays. A file replaced keeps
+// its permission bits; a new one is made 0600. The file is opened
 // without waiting, and only a regular file of at most maxFileBytes is read: a
 // FIFO, a device, a link to one or a huge file there cannot hold up the caller
 // (the user-interface thread reads settings).
@@ -28,10 +29,18 @@
 // tells the notice handler in one line. The new file then holds only what was
 // written since.
 //
-// When the file cannot be written (a read-only folder, a full disk, an
-// unreadable file that cannot be moved aside), the value is kept in memory and
-// read from there, and goes to disk with the next write that succeeds. A store
-// made with an empty path keeps everything in memory.
+// When the file cannot be written (a folder this user may not write, a link
+// into one, a file where the folder should be, a full disk, an unreadable file
+// that cannot be moved aside), the value is kept in memory and read from
+// there, and goes to disk with the next write that succeeds. The first such
+// failure of the store is told to the notice handler in one line, which names
+// the file and the system's reason:
+//   settings file /home/me/.config/orvanta/defaults.json could not be written
+//   (cannot write /home/me/dotfiles/defaults.json: Permission denied); settings
+//   changed now last only until Orvanta quits
+// setBoolChecked also throws DefaultsWriteError for every write that failed.
+// A store made with an empty path keeps everything in memory, and its
+// setBoolChecked always throws.
 //
 //   JsonDefaultsStore store(*paths.defaultsFile());
 //   store.setNoticeHandler([](std::string_view line) { AppLog::log(line); });
@@ -71,8 +80,9 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-    // Receives the one line that says an unreadable file was set aside. Called
-    // on the writing thread with the store locked: it must not use the store.
+    // Receives the one line that says an unreadable file was set aside, and
+    // the one that says a write failed, at the first failure only. Called on
+    // the writing thread with the store locked: it must not use the store.
     void setNoticeHandler(NoticeHandler handler);
 
     // The file as last read, kept while the file stays the same (the
@@ -84,15 +94,17 @@ private:
     void doSetBool(std::string_view key, bool value) override;
     void doSetFloat(std::string_view key, float value) override;
 
+    // Keeps the value and writes every value kept; throws DefaultsWriteError.
     void store(std::string_view key, DefaultsValue value);
-    // Renames the unreadable file aside and reports it; false when it stays.
-    bool setAside(const std::string& reason);
+    // Renames the unreadable file aside and reports it; throws FileSystemError when it stays.
+    void setAside(const std::string& reason);
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     mutable std::unique_ptr<LastRead> lastRead_;  // under mutex_
     std::map<std::string, DefaultsValue, std::less<>> unsaved_;
     NoticeHandler notice_;
+    bool writeFailureTold_ = false;  // the notice handler heard of a failed write
 };
 
 }  // namespace orvanta

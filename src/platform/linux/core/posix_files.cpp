@@ -158,7 +158,8 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept {
     return true;
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::optional<mode_t> mode) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     const std::string temporaryName = "." + path.filename().string() + std::string(atomicWriteMarker) + "XXXXXX";
     std::string pattern = (folder / temporaryName).string();
@@ -173,6 +174,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
         ::unlink(temporary.c_str());
         throw FileSystemError(describeFailure(what, path, err));
     };
+    if (mode && ::fchmod(fd.get(), *mode & 0777) != 0) fail("cannot write", errno);
     if (!writeAll(fd.get(), bytes)) fail("cannot write", errno);
     if (::fsync(fd.get()) != 0) fail("cannot flush", errno);
     if (fd.closeNow() != 0) fail("cannot write", errno);

@@ -90,15 +90,17 @@ std::filesystem::path ownFileBehindLink(const std::filesystem::path& path);
 // or another program puts beside the file.
 inline constexpr std::string_view atomicWriteMarker = ".orvanta-tmp-";
 
-// Writes `bytes` to a new temporary file beside `path` (mode 0600), flushes it
-// to disk, renames it over `path` and flushes the folder. Throws
+// Writes `bytes` to a new temporary file beside `path` (mode 0600, or `mode`'s
+// permission bits when given: a file replaced keeps its own), flushes it to
+// disk, renames it over `path` and flushes the folder. Throws
 // FileSystemError; on failure the temporary file is gone and `path` untouched.
 // The temporary file is named ".<file name>.orvanta-tmp-XXXXXX" (six letters
 // or digits); a process killed while writing leaves it behind (see
 // tidyPrivateFolder). It blocks on the flush; the callers mark that: the
 // FileSystem and DefaultsStore seams at their fronts, a caller outside a seam
 // front itself.
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::optional<mode_t> mode = std::nullopt);
 
 // Whether `name` is one of writeFileAtomically's temporary files: ".", at
 // least one character, ".orvanta-tmp-", then six letters or digits. A
