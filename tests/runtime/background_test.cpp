@@ -1,12 +1,19 @@
-// runInBackground and Promise: work off the executor, resumption back on it.
+// runInBackground, Promise and the thread pool: work off the executor, resumption
+// back on it, and the pool's shutdown.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/background.h"
+#include "support/manual_executor.h"
 #include "support/test_runtime.h"
 
 using namespace std::chrono_literals;
@@ -100,6 +107,7 @@ TEST(BackgroundPoolTest, AJobThatThrowsIsReportedAndItsWorkerGoesOn) {
     std::atomic<int> ranAfter{0};
     std::thread::id failedOn;
     std::thread::id ranOn;
+    std::promise<void> lastRan;
     {
         ThreadPoolRunner pool(1);  // one worker: it must survive both failures
         pool.submit([&] {
@@ -110,14 +118,78 @@ TEST(BackgroundPoolTest, AJobThatThrowsIsReportedAndItsWorkerGoesOn) {
         pool.submit([&] {
             ranOn = std::this_thread::get_id();
             ++ranAfter;
+            lastRan.set_value();
         });
-    }  // finishes the queued jobs and joins the worker
+        EXPECT_EQ(lastRan.get_future().wait_for(10s), std::future_status::ready);
+    }
     const std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(ranAfter.load(), 1);
     EXPECT_EQ(ranOn, failedOn);
     EXPECT_NE(report.find("orvanta: a background job ended with"), std::string::npos) << report;
     EXPECT_NE(report.find("model file vanished"), std::string::npos) << report;
     EXPECT_NE(report.find("orvanta: a background job ended with an unknown exception"), std::string::npos) << report;
+}
+
+// Something whose end is noted with the thread it ends on.
+class EndingWitness {
+public:
+    struct Endings {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        testing::ManualExecutor* wake = nullptr;  // told of each ending, from whichever thread
+        std::size_t count() {
+            std::lock_guard lock(mutex);
+            return threads.size();
+        }
+    };
+
+    explicit EndingWitness(std::shared_ptr<Endings> endings) : endings_(std::move(endings)) {}
+    EndingWitness(EndingWitness&&) = default;  // the moved-from one notes nothing
+    EndingWitness& operator=(EndingWitness&&) = delete;
+    ~EndingWitness() {
+        if (!endings_) return;
+        {
+            std::lock_guard lock(endings_->mutex);
+            endings_->threads.push_back(std::this_thread::get_id());
+        }
+        if (endings_->wake) endings_->wake->post([] {});
+    }
+
+private:
+    std::shared_ptr<Endings> endings_;
+};
+
+TEST(BackgroundPoolTest, AShutdownStopsItsTokenDropsTheQueuedJobsAndWaitsForTheRunningOne) {
+    ThreadPoolRunner pool(1);
+    const std::stop_token token = pool.shutdownToken();
+    auto endings = std::make_shared<EndingWitness::Endings>();
+    std::promise<void> started;
+    std::atomic<bool> runningSawTheStop{false};
+    std::atomic<bool> runningFinished{false};
+    std::atomic<int> laterJobsRan{0};
+
+    pool.submit([&, token] {
+        started.set_value();
+        // Held until the shutdown has begun, so that the next job is still queued then.
+        std::promise<void> stopped;
+        const std::stop_callback onStop(token, [&stopped] { stopped.set_value(); });
+        runningSawTheStop = stopped.get_future().wait_for(10s) == std::future_status::ready;
+        runningFinished = true;
+    });
+    pool.submit([&laterJobsRan, witness = std::make_shared<EndingWitness>(endings)] { ++laterJobsRan; });
+    ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(token.stop_requested());
+
+    pool.shutDown();
+    EXPECT_TRUE(token.stop_requested());
+    EXPECT_TRUE(runningSawTheStop.load());
+    EXPECT_TRUE(runningFinished.load());  // waited for
+    EXPECT_EQ(endings->threads, std::vector<std::thread::id>{std::this_thread::get_id()});  // dropped here
+
+    pool.submit([&laterJobsRan, witness = std::make_shared<EndingWitness>(endings)] { ++laterJobsRan; });
+    EXPECT_EQ(endings->count(), 2u);  // dropped at once, also here
+    EXPECT_EQ(endings->threads.back(), std::this_thread::get_id());
+    EXPECT_EQ(laterJobsRan.load(), 0);
 }
 
 Task<void> awaitPromise(Promise<int> promise, std::vector<int>* seen) {
