@@ -45,7 +45,7 @@ public:
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> frame) {
-        const detail::CurrentTask task = detail::requireCurrentTask("runInBackground");
+        detail::CurrentTask task = detail::requireCurrentTask("runInBackground");
         slot_ = std::make_shared<Slot>();
         backgroundRunner().submit([fn = std::move(fn_), slot = slot_, task, frame]() mutable {
             try {
@@ -58,7 +58,11 @@ public:
             } catch (...) {
                 slot->error = std::current_exception();
             }
-            detail::scheduleResume(task, frame);
+            // The job lets go of the task before it resumes: the task may finish
+            // on its own thread before the worker is done with the job, and
+            // what the task holds must end there.
+            slot.reset();
+            detail::scheduleResume(std::exchange(task, {}), frame);
         });
     }
 
@@ -97,7 +101,7 @@ public:
             state_->value.emplace(std::move(value));
             waiters = std::move(state_->waiters);
         }
-        for (auto& [task, frame] : waiters) detail::scheduleResume(task, frame);
+        for (auto& [task, frame] : waiters) detail::scheduleResume(std::exchange(task, {}), frame);
         return true;
     }
 

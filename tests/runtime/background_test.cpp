@@ -1,5 +1,5 @@
 // runInBackground, Promise and the thread pool: work off the executor, resumption
-// back on it, and the pool's shutdown.
+// back on it, the thread a task ends on, and the pool's shutdown.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -191,6 +191,123 @@ TEST(BackgroundPoolTest, AShutdownStopsItsTokenDropsTheQueuedJobsAndWaitsForTheR
     EXPECT_EQ(endings->threads.back(), std::this_thread::get_id());
     EXPECT_EQ(laterJobsRan.load(), 0);
 }
+
+// An executor whose `post`, called off its thread, returns only once the posted
+// function has run there and has been destroyed. Whatever the posting thread
+// still holds after posting a resumption is then the last hold on the task.
+class ResumeFirstExecutor final : public Executor {
+public:
+    explicit ResumeFirstExecutor(testing::ManualExecutor& ui) : ui_(ui) {}
+
+    void post(std::function<void()> fn) override {
+        if (ui_.runsOnThisThread()) {
+            ui_.post(std::move(fn));
+            return;
+        }
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ran = done->get_future();
+        ui_.post([fn = std::move(fn), done]() mutable {
+            fn();
+            fn = nullptr;
+            done->set_value();
+        });
+        ran.wait_for(10s);  // bounded: a test that stops running the executor fails, it does not hang
+    }
+    TimerId postAfter(Duration delay, std::function<void()> fn) override { return ui_.postAfter(delay, std::move(fn)); }
+    void cancelTimer(TimerId id) override { ui_.cancelTimer(id); }
+    ContinuousInstant now() const override { return ui_.now(); }
+    Date wallNow() const override { return ui_.wallNow(); }
+    bool runsOnThisThread() const override { return ui_.runsOnThisThread(); }
+
+private:
+    testing::ManualExecutor& ui_;
+};
+
+Task<void> awaitJob(EndingWitness witness) {
+    co_await runInBackground([] {});
+    (void)witness;
+}
+
+Task<void> awaitResolution(Promise<void> promise, EndingWitness witness) {
+    co_await promise.value();
+    (void)witness;
+}
+
+Task<void> sleepUntilCancelled(EndingWitness witness) {
+    try {
+        co_await sleepFor(1h);
+    } catch (const CancellationError&) {
+    }
+    (void)witness;
+}
+
+// What resumes the waiting tasks from a thread other than theirs.
+enum class Resumer { poolJob, promiseResolution, cancellation };
+
+struct ResumedFromAnotherThread {
+    const char* name;
+    Resumer resumer;
+};
+
+std::ostream& operator<<(std::ostream& out, const ResumedFromAnotherThread& resumption) {
+    return out << resumption.name;
+}
+
+class TaskFrameEndTest : public ::testing::TestWithParam<ResumedFromAnotherThread> {};
+
+TEST_P(TaskFrameEndTest, AFrameAndItsParametersEndOnTheTasksOwnThread) {
+    constexpr std::size_t taskCount = 50;
+    const Resumer resumer = GetParam().resumer;
+    testing::ManualExecutor ui;
+    ResumeFirstExecutor executor(ui);
+    installMainExecutor(&executor);
+    auto endings = std::make_shared<EndingWitness::Endings>();
+    endings->wake = &ui;
+    {
+        ThreadPoolRunner pool(2);
+        installBackgroundRunner(&pool);
+        std::vector<Promise<void>> promises(taskCount);
+        std::vector<TaskHandle> handles;
+        for (std::size_t i = 0; i < taskCount; ++i) {
+            switch (resumer) {
+                case Resumer::poolJob: handles.push_back(spawn(awaitJob(EndingWitness(endings)))); break;
+                case Resumer::promiseResolution:
+                    handles.push_back(spawn(awaitResolution(promises[i], EndingWitness(endings))));
+                    break;
+                case Resumer::cancellation:
+                    handles.push_back(spawn(sleepUntilCancelled(EndingWitness(endings))));
+                    break;
+            }
+        }
+        ui.runUntilIdle();  // every task waits now
+        std::thread other([&] {
+            if (resumer == Resumer::promiseResolution) {
+                for (auto& promise : promises) promise.resolve();
+            } else if (resumer == Resumer::cancellation) {
+                for (const auto& handle : handles) handle.cancel();
+            }
+        });
+        EXPECT_TRUE(ui.runUntil([&] { return endings->count() == taskCount; }, 20s));
+        other.join();
+        installBackgroundRunner(nullptr);
+    }
+    ui.discardAll();
+    installMainExecutor(nullptr);
+
+    std::lock_guard lock(endings->mutex);
+    ASSERT_EQ(endings->threads.size(), taskCount);
+    std::size_t elsewhere = 0;
+    for (const auto& thread : endings->threads) elsewhere += thread != std::this_thread::get_id();
+    EXPECT_EQ(elsewhere, 0u) << "of " << taskCount << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resumptions, TaskFrameEndTest,
+                         ::testing::Values(ResumedFromAnotherThread{"AJobOnAPool", Resumer::poolJob},
+                                           ResumedFromAnotherThread{"APromiseResolvedOnAnotherThread",
+                                                                    Resumer::promiseResolution},
+                                           ResumedFromAnotherThread{"ACancellationFromAnotherThread",
+                                                                    Resumer::cancellation}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 Task<void> awaitPromise(Promise<int> promise, std::vector<int>* seen) {
     const int value = co_await promise.value();
