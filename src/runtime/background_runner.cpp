@@ -30,13 +30,14 @@ ThreadPoolRunner::ThreadPoolRunner(std::size_t threads) {
 ThreadPoolRunner::~ThreadPoolRunner() { shutDown(); }
 
 void ThreadPoolRunner::shutDown() {
-    shutdown_.request_stop();
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         dropped.swap(jobs_);
     }
+    // Only now: a job that returns as it sees the stop must find no queued job to take next.
+    shutdown_.request_stop();
     wake_.notify_all();
     dropped.clear();
     for (auto& worker : workers_) {
