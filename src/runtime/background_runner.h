@@ -55,10 +55,10 @@ public:
     void submit(std::function<void()> job) override;
     std::stop_token shutdownToken() const override { return shutdown_.get_token(); }
 
-    // Ends the pool: stops the shutdown token, drops the jobs that have not
-    // started (on the calling thread, so that what they hold ends there), and
-    // waits for the running ones. On the thread that owns the pool; a second call
-    // changes nothing.
+    // Ends the pool: drops the jobs that have not started (on the calling
+    // thread, so that what they hold ends there), stops the shutdown token and
+    // waits for the running jobs. On the thread that owns the pool; a second
+    // call changes nothing.
     void shutDown();
 
 private:
