@@ -4,7 +4,8 @@
 // background runner and resumes the task on the main executor with fn's
 // result; an exception thrown by `fn` is rethrown at the co_await. Cancelling
 // the awaiting task does not stop `fn`: the task sees its flag after `fn`
-// returns.
+// returns. `fn` (with what it holds) ends on the worker before the task
+// resumes; the task's frame always ends on the task's own thread.
 //
 //   auto analysis = co_await runInBackground([frame, pipeline] { return analyse(frame, pipeline); });
 //
@@ -47,20 +48,22 @@ public:
     void await_suspend(std::coroutine_handle<> frame) {
         detail::CurrentTask task = detail::requireCurrentTask("runInBackground");
         slot_ = std::make_shared<Slot>();
-        backgroundRunner().submit([fn = std::move(fn_), slot = slot_, task, frame]() mutable {
+        backgroundRunner().submit([fn = std::optional<F>(std::move(fn_)), slot = slot_, task, frame]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>) {
-                    fn();
+                    (*fn)();
                     slot->value.emplace();
                 } else {
-                    slot->value.emplace(fn());
+                    slot->value.emplace((*fn)());
                 }
             } catch (...) {
                 slot->error = std::current_exception();
             }
-            // The job lets go of the task before it resumes: the task may finish
-            // on its own thread before the worker is done with the job, and
-            // what the task holds must end there.
+            // The job lets go of everything before it resumes the task: the
+            // task may finish on its own thread before the worker is done with
+            // the job, and its frame, and whatever it shares with `fn`, must
+            // end there.
+            fn.reset();
             slot.reset();
             detail::scheduleResume(std::exchange(task, {}), frame);
         });

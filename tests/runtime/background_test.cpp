@@ -228,6 +228,15 @@ Task<void> awaitJob(EndingWitness witness) {
     (void)witness;
 }
 
+// The job's function shares the witness with the task. The job and its awaiter
+// are named: GCC 12 destroys a temporary with non-trivial captures twice when it
+// lives across a co_await.
+Task<void> awaitJobSharing(std::shared_ptr<EndingWitness> witness) {
+    auto job = [witness] {};
+    auto background = runInBackground(std::move(job));
+    co_await background;
+}
+
 Task<void> awaitResolution(Promise<void> promise, EndingWitness witness) {
     co_await promise.value();
     (void)witness;
@@ -242,7 +251,7 @@ Task<void> sleepUntilCancelled(EndingWitness witness) {
 }
 
 // What resumes the waiting tasks from a thread other than theirs.
-enum class Resumer { poolJob, promiseResolution, cancellation };
+enum class Resumer { poolJob, poolJobSharingState, promiseResolution, cancellation };
 
 struct ResumedFromAnotherThread {
     const char* name;
@@ -271,6 +280,9 @@ TEST_P(TaskFrameEndTest, AFrameAndItsParametersEndOnTheTasksOwnThread) {
         for (std::size_t i = 0; i < taskCount; ++i) {
             switch (resumer) {
                 case Resumer::poolJob: handles.push_back(spawn(awaitJob(EndingWitness(endings)))); break;
+                case Resumer::poolJobSharingState:
+                    handles.push_back(spawn(awaitJobSharing(std::make_shared<EndingWitness>(endings))));
+                    break;
                 case Resumer::promiseResolution:
                     handles.push_back(spawn(awaitResolution(promises[i], EndingWitness(endings))));
                     break;
@@ -303,6 +315,8 @@ TEST_P(TaskFrameEndTest, AFrameAndItsParametersEndOnTheTasksOwnThread) {
 
 INSTANTIATE_TEST_SUITE_P(Resumptions, TaskFrameEndTest,
                          ::testing::Values(ResumedFromAnotherThread{"AJobOnAPool", Resumer::poolJob},
+                                           ResumedFromAnotherThread{"AJobWhoseFunctionSharesTheTasksState",
+                                                                    Resumer::poolJobSharingState},
                                            ResumedFromAnotherThread{"APromiseResolvedOnAnotherThread",
                                                                     Resumer::promiseResolution},
                                            ResumedFromAnotherThread{"ACancellationFromAnotherThread",
