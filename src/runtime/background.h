@@ -4,7 +4,7 @@
 // background runner and resumes the task on the main executor with fn's
 // result; an exception thrown by `fn` is rethrown at the co_await. Cancelling
 // the awaiting task does not stop `fn`: the task sees its flag after `fn`
-// returns. `fn` (with what it holds) ends on the worker before the task
+// returns. The worker lets go of `fn`, with what it holds, before the task
 // resumes; the task's frame always ends on the task's own thread.
 //
 //   auto analysis = co_await runInBackground([frame, pipeline] { return analyse(frame, pipeline); });
