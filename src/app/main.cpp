@@ -149,6 +149,9 @@ int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* insta
                            });
 
     const int status = qt.exec();
+    // What the background still has to do serves a running application only:
+    // a warm-up stops after its current step, jobs not yet begun are dropped.
+    background.shutDown();
     if (instance) instance->setShowPanelHandler(nullptr);
     delete noTrayWindow.data();
     notices.showOn(nullptr);

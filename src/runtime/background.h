@@ -4,7 +4,8 @@
 // background runner and resumes the task on the main executor with fn's
 // result; an exception thrown by `fn` is rethrown at the co_await. Cancelling
 // the awaiting task does not stop `fn`: the task sees its flag after `fn`
-// returns.
+// returns. The worker lets go of `fn`, with what it holds, before the task
+// resumes; the task's frame always ends on the task's own thread.
 //
 //   auto analysis = co_await runInBackground([frame, pipeline] { return analyse(frame, pipeline); });
 //
@@ -45,20 +46,26 @@ public:
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> frame) {
-        const detail::CurrentTask task = detail::requireCurrentTask("runInBackground");
+        detail::CurrentTask task = detail::requireCurrentTask("runInBackground");
         slot_ = std::make_shared<Slot>();
-        backgroundRunner().submit([fn = std::move(fn_), slot = slot_, task, frame]() mutable {
+        backgroundRunner().submit([fn = std::optional<F>(std::move(fn_)), slot = slot_, task, frame]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>) {
-                    fn();
+                    (*fn)();
                     slot->value.emplace();
                 } else {
-                    slot->value.emplace(fn());
+                    slot->value.emplace((*fn)());
                 }
             } catch (...) {
                 slot->error = std::current_exception();
             }
-            detail::scheduleResume(task, frame);
+            // The job lets go of everything before it resumes the task: the
+            // task may finish on its own thread before the worker is done with
+            // the job, and its frame, and whatever it shares with `fn`, must
+            // end there.
+            fn.reset();
+            slot.reset();
+            detail::scheduleResume(std::exchange(task, {}), frame);
         });
     }
 
@@ -97,7 +104,7 @@ public:
             state_->value.emplace(std::move(value));
             waiters = std::move(state_->waiters);
         }
-        for (auto& [task, frame] : waiters) detail::scheduleResume(task, frame);
+        for (auto& [task, frame] : waiters) detail::scheduleResume(std::exchange(task, {}), frame);
         return true;
     }
 

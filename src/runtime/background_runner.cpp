@@ -27,18 +27,28 @@ ThreadPoolRunner::ThreadPoolRunner(std::size_t threads) {
     for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 
-ThreadPoolRunner::~ThreadPoolRunner() {
+ThreadPoolRunner::~ThreadPoolRunner() { shutDown(); }
+
+void ThreadPoolRunner::shutDown() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        dropped.swap(jobs_);
     }
+    // Only now: a job that returns as it sees the stop must find no queued job to take next.
+    shutdown_.request_stop();
     wake_.notify_all();
-    for (auto& worker : workers_) worker.join();
+    dropped.clear();
+    for (auto& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
 }
 
 void ThreadPoolRunner::submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return;  // `job` ends on the submitting thread, the lock released
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
@@ -50,7 +60,7 @@ void ThreadPoolRunner::work() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
+            if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }

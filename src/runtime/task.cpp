@@ -60,8 +60,9 @@ void resumeAsTask(const CurrentTask& task, std::coroutine_handle<> frame) {
     frame.resume();
 }
 
-void scheduleResume(const CurrentTask& task, std::coroutine_handle<> frame) {
-    task.executor->post([task, frame] { resumeAsTask(task, frame); });
+void scheduleResume(CurrentTask task, std::coroutine_handle<> frame) {
+    Executor* executor = task.executor;
+    executor->post([task = std::move(task), frame] { resumeAsTask(task, frame); });
 }
 
 void PromiseBase::finishRoot() noexcept {
@@ -90,8 +91,7 @@ TaskHandle spawn(Task<void> task, Executor& executor) {
     auto frame = task.release();
     auto state = std::make_shared<detail::TaskState>(detail::nextTaskId.fetch_add(1));
     frame.promise().rootState = state;
-    detail::CurrentTask root{state, std::make_shared<detail::RootFrame>(frame), &executor};
-    detail::scheduleResume(root, frame);
+    detail::scheduleResume({state, std::make_shared<detail::RootFrame>(frame), &executor}, frame);
     return TaskHandle(std::move(state));
 }
 
@@ -122,19 +122,21 @@ void SleepAwaiter::await_suspend(std::coroutine_handle<> frame) {
     };
     const TimerId timer = executor->postAfter(delay_, resumeOnce);
     // The wake holds the frame weakly: a task whose timer was dropped must not be
-    // kept alive by its own handle.
+    // kept alive by its own handle. It runs on the cancelling thread, which may
+    // be any: it drops the timer while it still holds the task, then hands its
+    // hold over to the resumption, so that the task ends on its executor.
     auto wake = [executor, timer, resumed, frame, state = std::weak_ptr(task.state),
                  root = std::weak_ptr(task.root)] {
         auto liveRoot = root.lock();
         auto liveState = state.lock();
         if (!liveRoot || !liveState) return;
-        detail::CurrentTask resumeTask{liveState, liveRoot, executor};
-        executor->post([resumeTask, frame, resumed] {
+        executor->cancelTimer(timer);
+        executor->post([resumeTask = detail::CurrentTask{std::move(liveState), std::move(liveRoot), executor}, frame,
+                        resumed] {
             if (*resumed) return;
             *resumed = true;
             detail::resumeAsTask(resumeTask, frame);
         });
-        executor->cancelTimer(timer);
     };
     if (!task.state->setWake(wake)) wake();  // cancelled before the wake was in place
 }

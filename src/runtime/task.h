@@ -90,8 +90,11 @@ const CurrentTask& requireCurrentTask(const char* what);
 
 // Resumes `frame` now, with `task` current while it runs.
 void resumeAsTask(const CurrentTask& task, std::coroutine_handle<> frame);
-// Posts a resumption of `frame` to the task's executor. Any thread.
-void scheduleResume(const CurrentTask& task, std::coroutine_handle<> frame);
+// Posts a resumption of `frame` to the task's executor. Any thread. The
+// caller hands over its hold on the task: held anywhere else, the last hold
+// could end after the resumption has finished the task, and the frame would
+// end on the caller's thread rather than the executor's.
+void scheduleResume(CurrentTask task, std::coroutine_handle<> frame);
 
 struct PromiseBase {
     std::coroutine_handle<> continuation;

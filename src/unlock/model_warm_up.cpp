@@ -26,9 +26,11 @@ Image blankImage(int side) { return Image::filled(side, side, cv::Scalar(128, 12
 }  // namespace
 
 void warmUpFaceModels(FaceAnalyzer& analyzer, std::shared_ptr<const FaceRecognitionPipeline> pipeline) {
-    backgroundRunner().submit([&analyzer, pipeline = std::move(pipeline)] {
+    BackgroundRunner& runner = backgroundRunner();
+    runner.submit([&analyzer, pipeline = std::move(pipeline), shutdown = runner.shutdownToken()] {
         const Image blank = blankImage(blankSide);
         ignoringFailure([&] { analyzer.detectFaceRectangles(blank); });
+        if (shutdown.stop_requested()) return;
         // A blank image has no face, so the landmark fit is asked for directly:
         // it is what loads the landmark model.
         ignoringFailure([&] {
@@ -36,7 +38,8 @@ void warmUpFaceModels(FaceAnalyzer& analyzer, std::shared_ptr<const FaceRecognit
             centre.normalizedBox = NormalizedRect{0.25, 0.25, 0.5, 0.5};
             analyzer.analyzeFaces(blank, {centre});
         });
-        if (pipeline) ignoringFailure([&] { pipeline->embedder().embed(blankImage(embedderSide)); });
+        if (shutdown.stop_requested() || !pipeline) return;
+        ignoringFailure([&] { pipeline->embedder().embed(blankImage(embedderSide)); });
     });
 }
 

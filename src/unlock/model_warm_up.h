@@ -5,6 +5,8 @@
 // run noticeably slower than the others. At start-up one background job runs
 // a detection and a landmark fit on a blank image and one embedding of a blank
 // 112 × 112 face; what they answer, and whether they fail, does not matter.
+// Once the runner shuts down (the application is ending) the job leaves the
+// steps it has not begun, so a quit waits at most for the one under way.
 //
 //   warmUpFaceModels(faceAnalyzer, coordinator->pipeline().get());   // the coordinator's analyzer
 #pragma once

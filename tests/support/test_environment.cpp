@@ -64,7 +64,7 @@ TestEnvironment::TestEnvironment(Options options) : options_(options) {
 TestEnvironment::~TestEnvironment() {
     ScopedAllowBlocking allow("the environment writes out the test's log and stops its queues as it goes");
     if (pool_) {
-        pool_.reset();  // finishes the jobs already handed to it
+        pool_.reset();  // lets the running jobs finish and drops the queued ones
         installBackgroundRunner(&runtime.background);
     }
     // Suspended tasks let go of what they hold while the fakes still exist.

@@ -1,8 +1,9 @@
 // The presence check's password dialog: a real background thread asks and
 // waits, the test's thread (the user-interface thread of the virtual-time
 // executor) runs the posted dialog and answers it; confirming, cancelling,
-// Escape, closing and a dialog that never opened; then the same through a
-// real PAM transaction (pam_exec with the typed password on its input).
+// Escape, closing, a dialog that never opened and an application that ends
+// while the dialog is open; then the same through a real PAM transaction
+// (pam_exec with the typed password on its input).
 #include "ui/windows/presence_dialog_prompt.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include "offscreen_application.h"
 #include "platform/linux/keyring/pam_presence_authenticator.h"
+#include "runtime/background_runner.h"
 #include "security/session_controller.h"
 #include "support/temporary_directory.h"
 #include "support/test_environment.h"
@@ -140,6 +142,27 @@ TEST_F(PresenceDialogPromptTest, ADialogThatNeverOpensAnswersNothing) {
     while (env.runtime.ui.pendingPosts() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     ASSERT_EQ(env.runtime.ui.pendingPosts(), 1u);
     env.runtime.ui.discardAll();  // the user-interface thread goes away before it opens the dialog
+    ASSERT_TRUE(answered(answer));
+    EXPECT_FALSE(answer.get());
+}
+
+TEST_F(PresenceDialogPromptTest, AnEndingApplicationAnswersNothingSoItsPoolCanEnd) {
+    // The question comes from a job on the pool, as a confirmation does.
+    ThreadPoolRunner pool(1);
+    installBackgroundRunner(&pool);
+    std::promise<std::optional<SecureBytes>> asked;
+    auto answer = asked.get_future();
+    pool.submit([&asked, request = request] { asked.set_value(askInPresenceDialog(request)); });
+    PresencePasswordDialog& dialog = waitForDialog();
+
+    // The event loop has stopped; the application shuts its pool down.
+    auto ending = std::async(std::launch::async, [&pool] { pool.shutDown(); });
+    const bool ended = ending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    dialog.close();  // where the shutdown still waits, this lets it go: the test fails rather than hangs
+    ending.wait();
+    installBackgroundRunner(&env.runtime.background);
+
+    EXPECT_TRUE(ended) << "the pool's shutdown waited for the dialog's answer";
     ASSERT_TRUE(answered(answer));
     EXPECT_FALSE(answer.get());
 }

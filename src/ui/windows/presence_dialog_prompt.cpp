@@ -4,9 +4,11 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <stdexcept>
 #include <utility>
 
+#include "runtime/background_runner.h"
 #include "runtime/executor.h"
 #include "runtime/scoped_blocking_call.h"
 #include "runtime/thread_checks.h"
@@ -57,6 +59,12 @@ std::optional<SecureBytes> askInPresenceDialog(const PresencePromptRequest& requ
 
     auto pending = std::make_shared<PendingAnswer>();
     std::future<std::optional<SecureBytes>> answer = pending->future();
+    // An application that ends answers nothing: its event loop, which would
+    // take the user's answer, has stopped, and it waits for this thread.
+    // It holds the answer weakly: a dialog dropped unopened must still answer by going.
+    const std::stop_callback ending(backgroundRunner().shutdownToken(), [weak = std::weak_ptr(pending)] {
+        if (auto live = weak.lock()) live->answer(std::nullopt);
+    });
     mainExecutor().post([request, pending = std::move(pending)]() mutable { openDialog(request, std::move(pending)); });
     return answer.get();
 }

@@ -4,8 +4,9 @@
 // user has answered; widgets live on the user-interface thread. The prompt
 // posts a PresencePasswordDialog to the main executor and makes the asking
 // thread wait for its answer: the typed password as wiped bytes, or nothing
-// when the user cancelled, closed the dialog, or the dialog could not be
-// shown before the executor went away.
+// when the user cancelled, closed the dialog, the dialog could not be shown
+// before the executor went away, or the background runner shut down (the
+// application is ending) before the user answered.
 //
 //   PamPresenceAuthenticator presence({}, presenceDialogPrompt(), showMessage);
 //   // on a background thread:

@@ -44,6 +44,7 @@ class TrackedPool final : public BackgroundRunner {
 public:
     explicit TrackedPool(std::size_t threads) : pool_(threads) {}
     void submit(std::function<void()> job) override;
+    std::stop_token shutdownToken() const override { return pool_.shutdownToken(); }
     std::size_t inFlight() const { return inFlight_.load(); }
 
 private:
