@@ -11,16 +11,18 @@
 # folder ($XDG_DATA_HOME/Orvanta/org.orvanta.Orvanta.lock, by default under
 # ~/.local/share), which holds its process ID, and the owner of the name
 # org.orvanta.Orvanta on the session bus (an Orvanta from before the lock
-# file has only that). It is told by what its own user may read of it:
-# Orvanta makes itself non-dumpable, so its program link (/proc/PID/exe) and
-# the owner of /proc/PID are root's to see; its /proc/PID/status says its
-# name (orvanta, also after an install replaced its program file) and its
-# real user. Only such a process of yours is asked: SIGTERM, which it answers
-# as its panel's quit item. Then it waits until each has ended and the lock
-# is free: ORVANTA_QUIT_SECONDS seconds when that is set; else 10 seconds,
-# and for a copy that began less than 30 seconds ago until it is 30 seconds
-# old (a copy still starting, its face models warming up, ends once the
-# current step of its start is done, which on a busy machine takes a while).
+# file has only that; where the file names no running process, the kernel's
+# list of locks, /proc/locks, names the holder). It is told by what its own
+# user may read of it: Orvanta makes itself non-dumpable, so its program link
+# (/proc/PID/exe) and the owner of /proc/PID are root's to see; its
+# /proc/PID/status says its name (orvanta, also after an install replaced its
+# program file) and its real user. Only such a process of yours is asked:
+# SIGTERM, which it answers as its panel's quit item. Then it waits until
+# each has ended and the lock is free: ORVANTA_QUIT_SECONDS seconds when that
+# is set; else 10 seconds, and for a copy that began less than 30 seconds ago
+# until it is 30 seconds old (a copy still starting, its face models warming
+# up, ends once the current step of its start is done, which on a busy
+# machine takes a while).
 #
 # Prints nothing when no Orvanta runs; else "run: asking the running Orvanta
 # (process N) to quit" and "run: it has quit". Returns 1 with one line on
