@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` of this build into a fresh prefix whose path needs quoting
 # in a desktop entry (a space and a percent sign), then a start of the
-# installed program as a user's desktop would start it: under Xvfb, on private
-# buses with a mocked logind and tray, with a real keyring daemon and fresh
-# XDG folders. Checks that
+# installed program as a user's desktop would start it (app_installed_start.sh,
+# as a throw-away user when this runs as root). Checks that
 #   - the install holds the program, every resource of resources/ (models/
 #     included when it is there), the desktop entry, the icon and the PAM and
 #     udev files to copy, and that the desktop entry is valid and starts the
@@ -13,8 +12,6 @@
 #   - its first start writes the autostart entry for the installed program,
 #     with the same quoted Exec value as the desktop entry.
 #
-# Run inside run_with_xvfb.sh, run_with_session_buses.sh and
-# run_with_keyring.sh (see CMakeLists.txt):
 #   app_install_test.sh <build folder> <recognition model>
 set -uo pipefail
 build=$1
@@ -22,21 +19,10 @@ model=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-install.XXXXXX")
-mocks=()
-app=""
 . "$here/app_test_helpers.sh"
-cleanup() {
-  [ -n "$app" ] && stop "$app"
-  for pid in "${mocks[@]}"; do stop "$pid"; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 finish() {
-  if [ "$failures" -ne 0 ]; then
-    [ -f "${log:-}" ] && { echo "--- log"; cat "$log"; }
-    [ -f "$work/out" ] && { echo "--- output"; cat "$work/out"; }
-    exit 1
-  fi
+  [ "$failures" -eq 0 ] || exit 1
   echo "ok"
   exit 0
 }
@@ -85,43 +71,11 @@ if [ ! -f "$resources/models/SFace.onnx" ]; then
   mkdir -p "$resources/models"
   cp "$model" "$resources/models/SFace.onnx"
 fi
-
-export DISPLAY=$ORVANTA_TEST_DISPLAY QT_QPA_PLATFORM=xcb
-unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
-export XDG_STATE_HOME=$HOME/.local/state
-log=$XDG_STATE_HOME/Orvanta/orvanta.log
-autostart=$XDG_CONFIG_HOME/autostart/org.orvanta.Orvanta.desktop
-
-has_item() { items_more_than 0; }
-log_has() { grep -q "$1" "$log" 2>/dev/null; }
-
-/usr/bin/python3 -m dbusmock --system --template logind >"$work/logind.log" 2>&1 &
-mocks+=("$!")
-/usr/bin/python3 -m dbusmock --session --template "$root/tests/support/status_notifier_watcher.py" \
-  >"$work/watcher.log" 2>&1 &
-mocks+=("$!")
-wait_for 20 has_name system org.freedesktop.login1 || { fail "the logind mock did not start"; finish; }
-wait_for 20 has_name session org.kde.StatusNotifierWatcher || { fail "the watcher mock did not start"; finish; }
-
-# Started from a folder outside the build and source trees, as a desktop would.
-(cd "$work" && exec "$program") >"$work/out" 2>&1 &
-app=$!
-wait_for 30 has_item || fail "the installed program's tray icon never registered"
-wait_for 30 log_has "pipeline: primary=" || fail "the installed program logged no pipeline line"
-log_has "pipeline: primary=sface" || fail "the installed program did not load the model from $resources/models"
-log_has "pipeline init failed" && fail "the installed program could not build its pipeline"
-wait_for 20 log_has "login item registered" || fail "the first start did not register the login item"
-kill -0 "$app" 2>/dev/null || fail "the installed program ended by itself"
-
-# The autostart entry starts the installed program, written as the desktop entry writes it.
-if [ -f "$autostart" ]; then
-  [ "$(grep '^Exec=' "$autostart")" = "$expected_exec" ] ||
-    fail "autostart entry: expected $expected_exec, found $(grep '^Exec=' "$autostart")"
-  desktop-file-validate "$autostart" || fail "the autostart entry is not valid"
-else
-  fail "no autostart entry at $autostart"
-fi
-
-stop "$app"
-app=""
+# Under Xvfb, on private buses with a mocked logind and tray, with a real
+# keyring daemon and fresh XDG folders, for a user of its own (run as root,
+# from a copy of the prefix that keeps its name).
+env ORVANTA_PRIVATE_BUS=1 "$root/tests/support/run_as_test_user.sh" --copy "$prefix" -- \
+  "$root/tests/support/run_with_xvfb.sh" "$root/tests/support/run_with_session_buses.sh" \
+  "$root/tests/support/run_with_keyring.sh" "$here/app_installed_start.sh" "$prefix" \
+  || fail "the installed program's start did not go as expected"
 finish
