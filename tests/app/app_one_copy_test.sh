@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Two real orvanta processes of one user and one data folder, where the two
 # starts see different session buses: the first on a bus and the second on
-# none, the first on none and the second on a bus, and the two on two buses.
+# one it cannot reach, the first on one it cannot reach and the second on a
+# bus, the two on two buses, and the second without a bus address at all.
 # Whatever bus each sees, the second ends by itself with status 0 and one
-# line on standard error, and never starts the application beside the first
-# (the two would share the face file); the first runs on. The first writes
+# line on standard error that says in words why it could not ask for the
+# panel, and never starts the application beside the first (the two would
+# share the face file); the first runs on. A start without a bus address
+# leaves no bus behind: libdbus would start one for it (dbus-launch
+# --autolaunch, through the X display it sees, here a private Xvfb). The first writes
 # its process ID into the lock file. A start with ORVANTA_CAMERA_REPLAY while
 # a copy runs ends with status 2 and its one line. SIGTERM ends the running
 # copy as its panel's quit does: status 0, the lock free, and the next start
@@ -21,9 +25,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-one-copy.XXXXXX")
 apps=()
 buses=()
+others=()
 cleanup() {
   for pid in "${apps[@]}"; do stop "$pid"; done
-  for pid in "${buses[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${buses[@]}" "${others[@]}"; do kill "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -41,8 +46,10 @@ bus_b=$(sed -n 1p <<<"$started")
 buses+=("$(sed -n 2p <<<"$started")")
 no_bus="unix:path=$work/no-bus"
 
-no_answer="org.freedesktop.DBus.Error.ServiceUnknown: The name org.orvanta.Orvanta was not provided by any .service files"
 running_line="orvanta: Orvanta is already running; could not ask it to open its panel"
+not_on_this_bus="it does not answer on this session bus (it may run in another session)"
+unreachable="this start cannot reach its session bus (Failed to connect to socket $work/no-bus: No such file or directory)"
+no_address="this start has no session bus to ask it through (DBUS_SESSION_BUS_ADDRESS is not set)"
 
 starts() { lines_holding "$log" 'app started'; }
 
@@ -59,11 +66,12 @@ start_first() {
 
 # second_start <name> <bus> <expected status> <expected line>: a start that
 # must end by itself with that status and exactly that line on standard
-# error, without starting the application.
+# error, without starting the application. An empty <bus>: no bus address.
 second_start() {
-  local name=$1 bus=$2 expected=$3 line=$4 status=0 before
+  local name=$1 bus=$2 expected=$3 line=$4 status=0 before with_bus
   before=$(starts)
-  DBUS_SESSION_BUS_ADDRESS=$bus timeout 40 "$exe" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+  if [ -n "$bus" ]; then with_bus=(env "DBUS_SESSION_BUS_ADDRESS=$bus"); else with_bus=(env -u DBUS_SESSION_BUS_ADDRESS); fi
+  "${with_bus[@]}" timeout 40 "$exe" >"$work/$name.out" 2>"$work/$name.err" || status=$?
   [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected (124: it did not end)"
   [ "$(cat "$work/$name.err")" = "$line" ] || { fail "$name: standard error is not the one line expected"; cat "$work/$name.err"; }
   [ "$(starts)" -eq "$before" ] || fail "$name: it started the application beside the first"
@@ -79,9 +87,30 @@ one_copy() {
   stop "$first"
 }
 
-one_copy "bus then none" "$bus_a" "$no_bus" "$running_line: there is no session bus to ask it for its panel"
-one_copy "none then bus" "$no_bus" "$bus_a" "$running_line: $no_answer"
-one_copy "two buses" "$bus_a" "$bus_b" "$running_line: $no_answer"
+one_copy "bus then none" "$bus_a" "$no_bus" "$running_line: $unreachable"
+one_copy "none then bus" "$no_bus" "$bus_a" "$running_line: $not_on_this_bus"
+one_copy "two buses" "$bus_a" "$bus_b" "$running_line: $not_on_this_bus"
+
+# No bus address: the start sees an X display, through which libdbus would
+# start a bus of its own. Nothing that carries the display may stay.
+Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+others+=("$!")
+wait_for 20 test -s "$work/display" || fail "no address: Xvfb did not start"
+display=:$(head -n1 "$work/display")
+# left_behind: the dbus-launch and dbus-daemon processes started with this display.
+left_behind() {
+  local pid
+  for pid in $(pgrep -x 'dbus-launch|dbus-daemon'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$display" && echo "$pid"
+  done
+}
+DISPLAY=$display one_copy "no address" "$bus_a" "" "$running_line: $no_address"
+stray=$(left_behind)
+if [ -n "$stray" ]; then
+  fail "no address: the start left a bus behind: $(ps -o pid=,args= -p "$(tr '\n' ',' <<<"$stray" | sed 's/,$//')")"
+  others+=($stray)
+fi
+[ -e "$HOME/.dbus/session-bus" ] && fail "no address: a bus was started for the start ($HOME/.dbus/session-bus)"
 
 # A camera replay is for a new start only.
 if start_first "$bus_a"; then

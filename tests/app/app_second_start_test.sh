@@ -33,7 +33,7 @@ unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 export XDG_STATE_HOME=$HOME/.local/state
 log=$XDG_STATE_HOME/Orvanta/orvanta.log
 handed_over="orvanta: Orvanta is already running; asked it to open its panel"
-handed_over_without_bus="orvanta: Orvanta is already running; could not ask it to open its panel: there is no session bus to ask it for its panel"
+handed_over_without_bus="orvanta: Orvanta is already running; could not ask it to open its panel: this start cannot reach its session bus (Failed to connect to socket $work/no-bus: No such file or directory)"
 
 # second_start <name> <expected line>: a second start, which must end by itself
 # with status 0 and exactly that line on standard error.

@@ -35,9 +35,9 @@ TEST(InstanceHandoverTest, EachStartRunsOrEndsWithOneLine) {
         {"a second start", InstanceClaim::second, std::nullopt, std::nullopt, false, 0, 1,
          "orvanta: Orvanta is already running; asked it to open its panel\n"},
         {"a second start that cannot ask", InstanceClaim::second, std::nullopt,
-         "there is no session bus to ask it for its panel", false, 0, 1,
+         "it does not answer on this session bus (it may run in another session)", false, 0, 1,
          "orvanta: Orvanta is already running; could not ask it to open its panel: "
-         "there is no session bus to ask it for its panel\n"},
+         "it does not answer on this session bus (it may run in another session)\n"},
         {"a second start with a camera replay", InstanceClaim::second, std::nullopt, std::nullopt, true, 2, 0,
          "orvanta: Orvanta is already running; ORVANTA_CAMERA_REPLAY applies only to a new start: "
          "quit the running Orvanta first (scripts/run does)\n"},

@@ -19,7 +19,7 @@
 // queue. The user-interface executor runs on virtual time and the frame
 // analysis runs on the test's thread (manual background runner); the test
 // waits for the camera's frames with ManualExecutor::runUntil and a bounded
-// deadline. Loads the 100 MB shape predictor: kept out of the sanitizer build.
+// deadline, until the capture session tells that the clip has ended. Loads the 100 MB shape predictor: kept out of the sanitizer build.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +38,7 @@
 #include "camera/camera_manager.h"
 #include "enrollment/enrollment_controller.h"
 #include "enrollment/enrollment_ring.h"
+#include "platform/linux/capture/linux_capture_session.h"
 #include "platform/linux/capture/linux_capture_system.h"
 #include "platform/linux/model/opencv_model_runtime.h"
 #include "platform/linux/vision/dlib_face_analyzer.h"
@@ -185,21 +186,27 @@ protected:
         const auto& frame = camera->currentFrame().get();
         return frame ? frame->id() : 0;
     }
-    // Runs the capture loop until the camera has delivered the last frame and
-    // the loop has had its chance at it. Each round waits (in real time, bounded)
-    // for a newer frame, lets the loop's 30 ms poll fire, runs the analysis it
-    // asked for and hands the result back.
+    // Runs the capture loop until the replay has ended and the loop has had its
+    // chance at the last frame the camera delivered. The camera drops a frame
+    // that comes while it is still handing on the one before, as a busy camera
+    // does, so the end is what the session tells, never a count of frames.
+    // Each round waits (in real time, bounded) for a newer frame or the end,
+    // lets the loop's 30 ms poll fire, runs the analysis it asked for and hands
+    // the result back.
     bool playToTheEnd() {
+        const auto& session = dynamic_cast<const LinuxCaptureSession&>(camera->session());
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         std::uint64_t seen = 0;
-        int roundsAfterTheLast = 0;
+        int roundsAfterTheEnd = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            runtime.ui.runUntil([&] { return currentFrameId() > seen; }, 500ms);
+            // Told before the round: every frame is on its way to this thread by then.
+            const bool ended = session.sourceHasEnded();
+            runtime.ui.runUntil([&] { return currentFrameId() > seen || session.sourceHasEnded(); }, 500ms);
             seen = currentFrameId();
             runtime.ui.advance(30ms);
             runtime.background.runAll();
             runtime.ui.runUntilIdle();
-            if (seen >= static_cast<std::uint64_t>(frameCount) && ++roundsAfterTheLast >= 3) return true;
+            if (ended && ++roundsAfterTheEnd >= 3) return true;
         }
         return false;
     }
@@ -233,7 +240,8 @@ TEST_P(ReplayedEnrollmentTest, TheBaselineIsTakenAndTheRingFillsOnTheSideTheHead
     ASSERT_FALSE(camera->errorMessage().get().has_value()) << *camera->errorMessage().get();
     controller->startPositioning();
 
-    ASSERT_TRUE(playToTheEnd()) << "the replay did not reach its last frame; frames seen: " << currentFrameId();
+    ASSERT_TRUE(playToTheEnd()) << "the replay did not end within 60 s; frames seen: " << currentFrameId() << " of "
+                                << frameCount;
     controller->stop(*camera);
     runtime.ui.advance(100ms);
     EXPECT_TRUE(loop.isFinished());

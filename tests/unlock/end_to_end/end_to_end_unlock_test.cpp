@@ -233,13 +233,13 @@ protected:
     }
 
     // The coordinator over a camera that replays `source`, with the feature on.
-    void makeCoordinator(ReplaySource source, std::size_t clipFrames) {
+    void makeCoordinator(ReplaySource source) {
         capture = std::make_unique<LinuxCaptureSystem>(std::move(source));
         coordinator = UnlockCoordinator::create(env.sessionEvents, *capture, modelRuntime, env.accessibility,
                                                 &env.keyboard, faceAnalyzer);
         ASSERT_TRUE(coordinator->pipeline().get()) << coordinator->pipelineError().get().value_or("");
         coordinator->setIsEnabled(true);
-        clock = std::make_unique<ReplayClock>(env.runtime.ui, pool, coordinator->camera(), clipFrames);
+        clock = std::make_unique<ReplayClock>(env.runtime.ui, pool, coordinator->camera());
         clock->holdWhile([this] { return coordinator->statusMessage().get() == openingStatus; });
         const UnlockHUD& hud = UnlockHUD::shared();
         phaseWatch = hud.phase().subscribe([this, &hud] { phases.push_back(hud.phase().get()); });
@@ -337,7 +337,7 @@ protected:
 };
 
 TEST_F(EndToEndUnlockTest, TheEnrolledUserInFrontOfTheCameraIsLetInWithTheStoredPassword) {
-    ASSERT_NO_FATAL_FAILURE(makeCoordinator({webcamClip(), ReplayPacing::clipTime}, webcamClipFrameCount));
+    ASSERT_NO_FATAL_FAILURE(makeCoordinator({webcamClip(), ReplayPacing::clipTime}));
     ASSERT_NO_FATAL_FAILURE(storePasswordAndEnroll());
     ASSERT_NO_FATAL_FAILURE(lockThenWake());
 
@@ -417,7 +417,7 @@ protected:
 
 TEST_P(MatchedScanTest, EndsWithoutAWholePasswordTyped) {
     const MatchedScan& scan = GetParam();
-    ASSERT_NO_FATAL_FAILURE(makeCoordinator({webcamClip(), ReplayPacing::clipTime}, webcamClipFrameCount));
+    ASSERT_NO_FATAL_FAILURE(makeCoordinator({webcamClip(), ReplayPacing::clipTime}));
     ASSERT_NO_FATAL_FAILURE(storePasswordAndEnroll());
     interfere(scan.interference);
     if (scan.unlock) {
@@ -502,7 +502,7 @@ TEST_P(OtherPeopleTest, GetNothingTyped) {
     for (const std::string& photo : people.photos) photos.push_back(dlibExamples / "johns" / photo);
     if (photos.empty()) photos = johnsPhotos();
     const std::filesystem::path sequence = writePhotoSequence(clips.path() / "people", photos, people.frames, 150);
-    ASSERT_NO_FATAL_FAILURE(makeCoordinator({sequence, ReplayPacing::clipTime, 15}, people.frames));
+    ASSERT_NO_FATAL_FAILURE(makeCoordinator({sequence, ReplayPacing::clipTime, 15}));
     ASSERT_NO_FATAL_FAILURE(storePasswordAndEnroll());
     ASSERT_NO_FATAL_FAILURE(lockThenWake());
 

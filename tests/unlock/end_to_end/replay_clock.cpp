@@ -30,8 +30,12 @@ void TrackedPool::submit(std::function<void()> job) {
 }
 
 ReplayClock::ReplayClock(ManualExecutor& ui, const TrackedPool& pool, const CameraManager& camera,
-                         std::size_t clipFrames, Duration frameInterval)
-    : ui_(ui), pool_(pool), camera_(camera), clipFrames_(clipFrames), frameInterval_(frameInterval) {
+                         Duration frameInterval)
+    : ui_(ui),
+      pool_(pool),
+      camera_(camera),
+      session_(dynamic_cast<const LinuxCaptureSession&>(camera.session())),
+      frameInterval_(frameInterval) {
     running_ = camera_.isRunning().subscribe([this] {
         if (!camera_.isRunning().get()) return;
         startedAt_ = ui_.now();
@@ -44,7 +48,7 @@ ReplayClock::ReplayClock(ManualExecutor& ui, const TrackedPool& pool, const Came
 }
 
 bool ReplayClock::cameraDelivers() const {
-    return camera_.isRunning().get() && startedAt_ && delivered_ < clipFrames_ && !runDry_;
+    return camera_.isRunning().get() && startedAt_ && !session_.sourceHasEnded() && !runDry_;
 }
 
 void ReplayClock::holdBack() {
@@ -57,8 +61,7 @@ void ReplayClock::holdBack() {
         const ContinuousInstant nextDue = *startedAt_ + frameInterval_ * static_cast<long>(delivered_);
         if (ui_.now() + step <= nextDue) return;
         const std::size_t before = delivered_;
-        if (!ui_.runUntil([&] { return delivered_ > before || !camera_.isRunning().get(); }, boundedWait))
-            runDry_ = true;
+        if (!ui_.runUntil([&] { return delivered_ > before || !cameraDelivers(); }, boundedWait)) runDry_ = true;
         return;
     }
     if (pool_.inFlight() > 0) ui_.runUntil([&] { return pool_.inFlight() == 0; }, boundedWait);

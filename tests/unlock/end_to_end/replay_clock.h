@@ -7,12 +7,14 @@
 // virtual clock in 20 ms steps and holds it back wherever it would run ahead
 // of the real threads:
 //   - while the camera delivers, it never moves past the instant at which the
-//     clip's next frame is due (camera start + n / 15 s) before that frame has
-//     arrived, so virtual time follows the camera's own clock, also while an
-//     analysis runs on the pool;
+//     next frame is due (camera start + n / 15 s, n frames delivered so far)
+//     before that frame has arrived, so virtual time follows the camera's own
+//     clock, also while an analysis runs on the pool (where the camera drops
+//     a frame for a busy reader, virtual time falls behind by a frame);
 //   - while the camera does not deliver (not started, stopped, or the clip has
-//     run out), it moves only when no background job is in flight, so a job
-//     costs no virtual time there;
+//     run out, as the capture session tells, whatever frames it dropped), it
+//     moves only when no background job is in flight, so a job costs no
+//     virtual time there;
 //   - while a hold the test sets answers true, it does not move at all: work
 //     that takes no virtual time in the flow's own terms (the typing, whose
 //     pauses the recording keyboard only notes) costs none here either,
@@ -20,7 +22,7 @@
 // Every wait is bounded; nothing sleeps for a fixed time.
 //
 //   TrackedPool pool(2);                       // installed as the background runner
-//   ReplayClock clock(env.runtime.ui, pool, coordinator->camera(), webcamClipFrameCount);
+//   ReplayClock clock(env.runtime.ui, pool, coordinator->camera());
 //   env.sessionEvents.deliver(SessionEvent::didWake);
 //   ASSERT_TRUE(clock.runUntil([&] { return coordinator->lastAttemptSucceeded().get().has_value(); }, 15s));
 #pragma once
@@ -31,6 +33,7 @@
 #include <optional>
 
 #include "camera/camera_manager.h"
+#include "platform/linux/capture/linux_capture_session.h"
 #include "runtime/background_runner.h"
 #include "runtime/clock.h"
 #include "runtime/subscription.h"
@@ -56,8 +59,9 @@ class ReplayClock {
 public:
     static constexpr Duration step = std::chrono::milliseconds(20);
 
-    // `clipFrames` frames come after each start of `camera`, one every `frameInterval`.
-    ReplayClock(ManualExecutor& ui, const TrackedPool& pool, const CameraManager& camera, std::size_t clipFrames,
+    // After each start of `camera` (on a Linux capture session), a frame comes
+    // every `frameInterval` until the clip has run out.
+    ReplayClock(ManualExecutor& ui, const TrackedPool& pool, const CameraManager& camera,
                 Duration frameInterval = std::chrono::microseconds(66'667));
 
     // Keeps the clock still while `hold()` answers true; `hold` runs on the
@@ -81,11 +85,11 @@ private:
     ManualExecutor& ui_;
     const TrackedPool& pool_;
     const CameraManager& camera_;
-    const std::size_t clipFrames_;
+    const LinuxCaptureSession& session_;
     const Duration frameInterval_;
     std::optional<ContinuousInstant> startedAt_;
     std::size_t delivered_ = 0;
-    bool runDry_ = false;  // the camera stopped delivering before the clip's end
+    bool runDry_ = false;  // the camera stopped delivering, yet the session did not tell the clip's end
     std::function<bool()> hold_;
     Subscription running_;
     Subscription frames_;

@@ -36,7 +36,6 @@ std::filesystem::path standinRecognitionModel();
 // kphotoalbum's webcam clip of one person (160 × 120, 68 frames at 15 a
 // second); throws std::runtime_error when the fixtures are not unpacked.
 std::filesystem::path webcamClip();
-inline constexpr std::size_t webcamClipFrameCount = 68;
 
 // The clip frames the user is enrolled from: every sixth from the twelfth on,
 // while an unlock scans the clip's first frames.

@@ -18,6 +18,7 @@ struct LinuxCaptureSession::Run {
     std::condition_variable idle;
     bool stopped = false;
     bool delivering = false;
+    bool ended = false;  // the source ran out, and the output's queue has dealt with all it read
 
     void stop() {
         {
@@ -47,6 +48,14 @@ struct LinuxCaptureSession::Run {
             delivering = false;
         }
         idle.notify_all();
+    }
+    void markEnded() {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    bool hasEnded() {
+        std::lock_guard lock(mutex);
+        return ended;
     }
 };
 
@@ -150,17 +159,25 @@ bool LinuxCaptureSession::isRunning() const {
     return running_;
 }
 
+bool LinuxCaptureSession::sourceHasEnded() const {
+    std::lock_guard lock(mutex_);
+    return run_ && run_->hasEnded();
+}
+
 void LinuxCaptureSession::readFrames(std::shared_ptr<Run> run, std::shared_ptr<CaptureSampleDelegate> delegate,
                 SerialQueue* queue, bool discardsLate, std::optional<FrameDuration> minFrameDuration) {
     // A source that fails ends the running as the end of the source does: the
     // failure is reported and nothing more is delivered. Nothing escapes the thread.
     try {
-        deliverFrames(std::move(run), std::move(delegate), queue, discardsLate, minFrameDuration);
+        deliverFrames(run, std::move(delegate), queue, discardsLate, minFrameDuration);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orvanta: camera stopped: %s\n", error.what());
     } catch (...) {
         std::fprintf(stderr, "orvanta: camera stopped: unknown exception\n");
     }
+    // Behind every sample of this running on the queue: once this has run,
+    // the delegate has had (or been spared) all of them.
+    if (!run->isStopped()) queue->async([run] { run->markEnded(); });
 }
 
 void LinuxCaptureSession::deliverFrames(std::shared_ptr<Run> run, std::shared_ptr<CaptureSampleDelegate> delegate,

@@ -11,6 +11,8 @@
 // yet delivered are dropped. A source that fails while running (a damaged
 // clip, a camera that goes away) is reported on standard error and delivers
 // nothing more, as at the end of the source, until the next start.
+// sourceHasEnded tells when a running's source has run out (a replayed clip
+// played to its end), whatever frames were dropped on the way.
 #pragma once
 
 #include <memory>
@@ -54,6 +56,12 @@ public:
     bool canAddOutput(const std::shared_ptr<CaptureVideoOutput>& output) const override;
     void addOutput(std::shared_ptr<CaptureVideoOutput> output) override;
     bool isRunning() const override;
+
+    // True once the source of this running has ended (the end of a clip, or a
+    // source that failed) and every frame read from it has gone through the
+    // output's queue, delivered or dropped as late. False while it may still
+    // deliver, and while nothing runs. Any thread.
+    bool sourceHasEnded() const;
 
 private:
     struct Run;

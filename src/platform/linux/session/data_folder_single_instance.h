@@ -1,15 +1,18 @@
 // The single-instance place of a data folder: its lock file decides which
 // start runs (instance_lock_file.h), and the session bus, where the start
-// sees one, carries a later start's request for the panel
+// has one, carries a later start's request for the panel
 // (dbus_panel_handover.h).
 //
 // A start that takes the lock runs and offers the panel on its bus; a start
 // that finds the lock taken is a second one, whichever bus either of them
 // sees, and asks its own bus for the running Orvanta's panel. That ask
 // reaches the running Orvanta only when both see the same bus; otherwise it
-// fails, and the second start still ends. The name goes before the lock.
+// fails, saying why in words, and the second start still ends. The bus is
+// connected only once the lock has decided, and only when the start has one
+// to connect to. The name goes before the lock.
 //
-//   DataFolderSingleInstance instance(dataFolder / "org.orvanta.Orvanta.lock", bus, "org.orvanta.Orvanta");
+//   DataFolderSingleInstance instance(dataFolder / "org.orvanta.Orvanta.lock",
+//                                     [] { return QDBusConnection::sessionBus(); }, "org.orvanta.Orvanta");
 //   if (instance.claim() == InstanceClaim::second) instance.askToShowPanel();
 //
 // User-interface thread only.
@@ -18,6 +21,7 @@
 #include <QDBusConnection>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,12 +35,16 @@ class DBusPanelHandover;
 
 class DataFolderSingleInstance final : public SingleInstance {
 public:
-    // The reason a start without a session bus gives for not asking.
-    static constexpr const char* noBusReason = "there is no session bus to ask it for its panel";
+    // Connects this start to its session bus; called at most once, after the lock decided.
+    using BusConnector = std::function<QDBusConnection()>;
 
-    // `bus`: the session bus this start sees; nothing when it sees none.
-    DataFolderSingleInstance(std::filesystem::path lockFile, std::optional<QDBusConnection> bus,
-                             const std::string& bundleIdentifier);
+    // The reasons a start gives for not asking, without a bus address and with one it cannot reach.
+    static constexpr const char* noBusAddressReason =
+        "this start has no session bus to ask it through (DBUS_SESSION_BUS_ADDRESS is not set)";
+    static constexpr const char* unreachableBusReason = "this start cannot reach its session bus";
+
+    // `bus`: how this start reaches its session bus; empty when it has no bus address.
+    DataFolderSingleInstance(std::filesystem::path lockFile, BusConnector bus, const std::string& bundleIdentifier);
     ~DataFolderSingleInstance() override;
     DataFolderSingleInstance(const DataFolderSingleInstance&) = delete;
     DataFolderSingleInstance& operator=(const DataFolderSingleInstance&) = delete;
@@ -49,10 +57,17 @@ private:
     // Throws SingleInstanceError when the lock file cannot be used. A bus that
     // refuses the panel's name leaves the claim first: the lock is what counts.
     InstanceClaim doClaim() override;
-    // Throws SingleInstanceError without a bus, or with the bus's reason.
+    // Throws SingleInstanceError without a bus, or with the reason the ask failed.
     void doAskToShowPanel() override;
+    // The handover on this start's bus, connected on first use; nullptr
+    // without a bus address or when the bus cannot be reached (`busFailure_` says why).
+    DBusPanelHandover* handover();
 
     InstanceLockFile lock_;
+    BusConnector bus_;
+    std::string bundleIdentifier_;
+    bool busTried_ = false;
+    std::string busFailure_;
     // Declared after the lock, so it goes first: the name is given up before
     // the lock frees the place.
     std::unique_ptr<DBusPanelHandover> handover_;

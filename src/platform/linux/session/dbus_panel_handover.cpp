@@ -5,6 +5,8 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QMetaObject>
+#include <QThread>
 
 #include "platform/linux/session/dbus_show_panel_receiver.h"
 
@@ -22,6 +24,33 @@ QString objectPathOf(const QString& name) {
 }
 
 std::string text(const QString& value) { return value.toStdString(); }
+
+// Why an ask failed, in words, from the error the bus or the running Orvanta answered.
+std::string reasonFor(const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    switch (QDBusError(reply).type()) {
+    case QDBusError::ServiceUnknown:
+        return "it does not answer on this session bus (it may run in another session)";
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+        return "it did not answer within " + std::to_string(DBusPanelHandover::askTimeoutMilliseconds / 1000) +
+               " seconds";
+    case QDBusError::AccessDenied:
+        return "it refused: it opens its panel only for its own user";
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer:
+        return "this start lost its session bus while it asked";
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+        return "what holds its name on this session bus has no panel to open";
+    default:
+        if (name == QLatin1StringView("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            return "it does not answer on this session bus (it may run in another session)";
+        return "its answer was an error: " + text(reply.errorMessage()) + " (" + text(name) + ")";
+    }
+}
 
 }  // namespace
 
@@ -58,8 +87,19 @@ bool DBusPanelHandover::offer() {
 void DBusPanelHandover::askToShowPanel() {
     const QDBusMessage call = QDBusMessage::createMethodCall(name_, path_, name_, showPanelMethod);
     const QDBusMessage reply = connection_.call(call, QDBus::Block, askTimeoutMilliseconds);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        throw SingleInstanceError(text(reply.errorName()) + ": " + text(reply.errorMessage()));
+    settle();
+    if (reply.type() == QDBusMessage::ErrorMessage) throw SingleInstanceError(reasonFor(reply));
+}
+
+void DBusPanelHandover::settle() {
+    // Qt's D-Bus thread wakes a blocked caller while it still handles the
+    // reply: a failed call is announced after (callWithCallbackFailed, queued
+    // on that same thread). Its bus object lives on that thread. Once a first
+    // call through its event queue returns, the reply's handling has ended;
+    // once a second does, what that queued has been delivered.
+    QObject* onBusThread = connection_.interface();
+    if (onBusThread == nullptr || onBusThread->thread() == QThread::currentThread()) return;
+    for (int turn = 0; turn < 2; ++turn) QMetaObject::invokeMethod(onBusThread, [] {}, Qt::BlockingQueuedConnection);
 }
 
 void DBusPanelHandover::setShowPanelHandler(std::function<void()> handler) {

@@ -10,9 +10,14 @@
 // Orvanta that holds the lock offers the object and the name; a start that
 // finds the lock taken asks the owner of the name on its own bus, and where
 // nobody owns it there (the running Orvanta sees another bus, or none) the
-// ask fails with the bus's reason. The holder queues for the name, so the
+// ask fails, saying so in words. The holder queues for the name, so the
 // name of an Orvanta that is still ending comes to it once that one has gone.
 // The name and the object go with this object, or with the process.
+//
+// Qt hands a caller its reply before its own D-Bus thread has done with it
+// (a failed call is still announced there); the ask returns only once that
+// thread has, so a start that ends right after it leaves nothing of Qt's
+// running into the process's exit.
 //
 //   DBusPanelHandover handover(QDBusConnection::sessionBus(), "org.orvanta.Orvanta");
 //   handover.offer();                          // the lock's holder
@@ -58,8 +63,8 @@ public:
     bool offer();
 
     // For a later start: asks the name's owner on this bus to open its panel
-    // and returns once it has agreed. Throws SingleInstanceError with the bus's
-    // reason (nobody owns the name, no answer in time, refused).
+    // and returns once it has agreed. Throws SingleInstanceError saying why in
+    // words (nobody owns the name on this bus, no answer in time, refused).
     void askToShowPanel();
 
     // After offer(): `handler` runs on the user-interface thread each time a
@@ -68,6 +73,9 @@ public:
 
 private:
     void withdrawObject();
+    // Returns once the connection's D-Bus thread has finished what it was
+    // doing and delivered what that queued.
+    void settle();
 
     QDBusConnection connection_;
     QString name_;

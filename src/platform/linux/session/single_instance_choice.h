@@ -1,7 +1,8 @@
 // The single-instance place of this start: the lock file in Orvanta's data
-// folder, with the session bus this start sees (if any) for the panel; none
-// when there is no data folder (no home: then there is no face file to
-// share either).
+// folder, with the session bus that DBUS_SESSION_BUS_ADDRESS names (if set)
+// for the panel, connected only once the lock has decided; none when there
+// is no data folder (no home: then there is no face file to share either).
+// A start without a bus address never has one started for it.
 //
 //   std::unique_ptr<SingleInstance> instance =
 //       chooseSingleInstance(BuildFacts::bundleIdentifier, paths.dataDirectory());

@@ -2,7 +2,9 @@
 // late frames of a real-time source are dropped while the delegate is busy, a
 // file waits for the delegate, the minimum frame duration drops frames by
 // their timestamps, samples queued before a stop never reach the delegate,
-// and a source that throws (a damaged clip) ends the running with a report.
+// a source that throws (a damaged clip) ends the running with a report, and
+// the end of the source is told once every frame read has gone through the
+// queue, however many were dropped.
 #include "platform/linux/capture/linux_capture_session.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include <opencv2/videoio.hpp>
 
@@ -169,6 +172,15 @@ protected:
     void stopOnQueue() {
         queue.sync([this] { session.stopRunning(); });
     }
+    // Waits (bounded) for the session to tell the end of its source.
+    bool waitSourceEnded() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!session.sourceHasEnded()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return true;
+    }
 
     SerialQueue queue{"org.orvanta.Orvanta.camera.session.test"};
     FrameFeed feed;
@@ -189,6 +201,35 @@ TEST_F(LinuxCaptureSessionRunTest, RealTimeFramesThatComeWhileTheDelegateIsBusyA
     delegate->release();
     queue.sync([] {});
     EXPECT_EQ(delegate->received(), std::vector<Duration>{milliseconds(0)});
+    stopOnQueue();
+}
+
+TEST_F(LinuxCaptureSessionRunTest, TheEndOfTheSourceIsToldOnceEveryFrameHasGoneThroughTheQueue) {
+    configure(true, true);
+    EXPECT_FALSE(session.sourceHasEnded()) << "nothing runs";
+    delegate->holdFirst();
+    startOnQueue();
+    feed.push(milliseconds(0));
+    ASSERT_TRUE(delegate->waitEntered());
+    for (int i = 1; i <= 3; ++i) feed.push(milliseconds(100 * i));  // dropped: the delegate is busy
+    feed.end();
+    ASSERT_TRUE(feed.waitConsumed(5));
+    EXPECT_FALSE(session.sourceHasEnded()) << "the first frame is still with the delegate";
+    delegate->release();
+    EXPECT_TRUE(waitSourceEnded());
+    EXPECT_EQ(delegate->received().size(), 1u);
+
+    // A new start plays the source again: not ended until it runs out anew.
+    stopOnQueue();
+    EXPECT_FALSE(session.sourceHasEnded()) << "stopped";
+    startOnQueue();
+    feed.push(milliseconds(0));
+    ASSERT_TRUE(delegate->waitReceived(2));
+    queue.sync([] {});
+    EXPECT_FALSE(session.sourceHasEnded());
+    feed.end();
+    EXPECT_TRUE(waitSourceEnded());
+    EXPECT_EQ(delegate->received().size(), 2u);
     stopOnQueue();
 }
 
