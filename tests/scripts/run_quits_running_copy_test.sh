@@ -102,6 +102,8 @@ fi
 
 # ---- the lock held by something else -------------------------------------------
 # hold_lock <name> <program...>: a program that takes the lock and keeps it; sets $stranger.
+# The holders wait for the lock (flock without -n): the look below takes it
+# for a moment each time it finds it free.
 hold_lock() {
   local name=$1
   shift
@@ -119,14 +121,14 @@ refused() {
 }
 advice="so nothing is installed or started; end that program (or find out what it is) and run scripts/run again"
 # A program that names itself in the file, as Orvanta does.
-hold_lock stranger bash -c 'exec 9<>"$1" && flock -n 9 && echo $$ >"$1" && exec sleep 60' holder "$lock"
+hold_lock stranger bash -c 'exec 9<>"$1" && flock 9 && echo $$ >"$1" && exec sleep 60' holder "$lock"
 refused stranger "run: $lock is held by process $stranger (sleep), which is not Orvanta, $advice"
 # One that leaves the file empty: the kernel's list of locks names it.
 hold_lock unnamed /usr/bin/python3 -c 'import fcntl, sys, time
 f = open(sys.argv[1], "w"); fcntl.flock(f, fcntl.LOCK_EX); time.sleep(60)' "$lock"
 refused unnamed "run: $lock is held by process $stranger (python3), which is not Orvanta, $advice"
 # One whose lock was taken by a program that has ended, on the descriptor it kept.
-hold_lock hidden bash -c ': >"$1"; exec 9<>"$1" && flock -n 9 && exec sleep 60' holder "$lock"
+hold_lock hidden bash -c ': >"$1"; exec 9<>"$1" && flock 9 && exec sleep 60' holder "$lock"
 refused hidden "run: $lock is held by a process it does not name, so nothing is installed or started; end the program that holds it (lslocks shows which) and run scripts/run again"
 
 # ---- a copy still starting ---------------------------------------------------------
