@@ -54,6 +54,7 @@ fi
 if [ "$(id -u)" -ne 0 ]; then
   exec "$@"
 fi
+. "$root/tests/support/process_group.sh"
 
 for tool in useradd userdel runuser setsid; do
   command -v "$tool" >/dev/null 2>&1 || { echo "run_as_test_user: $tool is missing" >&2; exit 1; }
@@ -108,11 +109,7 @@ cleanup() {
   local i made
   if [ -n "$session" ]; then
     # The user's side runs in a process group of its own: all of it goes.
-    kill -TERM -- "-$session" 2>/dev/null
-    local deadline=$((SECONDS + 10))
-    while kill -0 -- "-$session" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill -KILL -- "-$session" 2>/dev/null
-    wait "$session" 2>/dev/null
+    end_process_group "$session"
   fi
   remove_user "$user"
   for i in "${!outputs[@]}"; do

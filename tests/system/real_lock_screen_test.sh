@@ -40,6 +40,7 @@ if [ "${1:-}" = "--as-user" ]; then
   exit $?
 fi
 
+. "$root/tests/support/process_group.sh"
 exe=$1 model=$2 clips=$3 shots=$4
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -70,11 +71,7 @@ cleanup() {
   local status=$?
   if [ -n "$session" ]; then
     # The whole process group of the user's side: everything it started.
-    kill -TERM -- "-$session" 2>/dev/null
-    local deadline=$((SECONDS + 10))
-    while kill -0 -- "-$session" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill -KILL -- "-$session" 2>/dev/null
-    wait "$session" 2>/dev/null
+    end_process_group "$session"
   fi
   [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
   if id -u "$user" >/dev/null 2>&1; then
