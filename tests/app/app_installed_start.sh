@@ -19,12 +19,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-installed.XXXXXX")
 mocks=()
 app=""
 . "$here/app_test_helpers.sh"
-cleanup() {
-  [ -n "$app" ] && stop "$app"
-  for pid in "${mocks[@]}"; do stop "$pid"; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_app_and_mocks EXIT
 finish() {
   if [ "$failures" -ne 0 ]; then
     [ -f "${log:-}" ] && { echo "--- log"; cat "$log"; }
@@ -52,13 +47,7 @@ autostart=$XDG_CONFIG_HOME/autostart/org.orvanta.Orvanta.desktop
 has_item() { items_more_than 0; }
 log_has() { grep -q "$1" "$log" 2>/dev/null; }
 
-/usr/bin/python3 -m dbusmock --system --template logind >"$work/logind.log" 2>&1 &
-mocks+=("$!")
-/usr/bin/python3 -m dbusmock --session --template "$root/tests/support/status_notifier_watcher.py" \
-  >"$work/watcher.log" 2>&1 &
-mocks+=("$!")
-wait_for 20 has_name system org.freedesktop.login1 || { fail "the logind mock did not start"; finish; }
-wait_for 20 has_name session org.kde.StatusNotifierWatcher || { fail "the watcher mock did not start"; finish; }
+start_desktop_mocks || finish
 
 # Started from a folder outside the build and source trees, as a desktop would.
 (cd "$work" && exec "$program") >"$work/out" 2>&1 &

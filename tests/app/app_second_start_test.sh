@@ -46,13 +46,7 @@ second_start() {
 }
 
 # ---- with a session bus ------------------------------------------------------
-/usr/bin/python3 -m dbusmock --system --template logind >"$work/logind.log" 2>&1 &
-mocks+=("$!")
-/usr/bin/python3 -m dbusmock --session --template "$root/tests/support/status_notifier_watcher.py" \
-  >"$work/watcher.log" 2>&1 &
-mocks+=("$!")
-wait_for 20 has_name system org.freedesktop.login1 || { echo "the logind mock did not start"; exit 1; }
-wait_for 20 has_name session org.kde.StatusNotifierWatcher || { echo "the watcher mock did not start"; exit 1; }
+start_desktop_mocks || exit 1
 
 "$exe" >"$work/first.out" 2>&1 &
 first=$!

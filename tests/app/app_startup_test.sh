@@ -20,24 +20,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-startup.XXXXXX")
 mocks=()
 app=""
 . "$here/app_test_helpers.sh"
-cleanup() {
-  [ -n "$app" ] && stop "$app"
-  for pid in "${mocks[@]}"; do stop "$pid"; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_app_and_mocks EXIT
 
 export DISPLAY=$ORVANTA_TEST_DISPLAY QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 export XDG_STATE_HOME=$HOME/.local/state
 
-/usr/bin/python3 -m dbusmock --system --template logind >"$work/logind.log" 2>&1 &
-mocks+=("$!")
-/usr/bin/python3 -m dbusmock --session --template "$root/tests/support/status_notifier_watcher.py" \
-  >"$work/watcher.log" 2>&1 &
-mocks+=("$!")
-wait_for 20 has_name system org.freedesktop.login1 || { echo "the logind mock did not start"; cat "$work/logind.log"; exit 1; }
-wait_for 20 has_name session org.kde.StatusNotifierWatcher || { echo "the watcher mock did not start"; exit 1; }
+start_desktop_mocks || exit 1
 
 menu_open() {  # a second visible window of Orvanta beside the panel: the "…" menu
   [ "$(x search --onlyvisible --class orvanta 2>/dev/null | wc -l)" -ge 2 ]

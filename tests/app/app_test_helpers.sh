@@ -98,3 +98,27 @@ ended() { ! running "$1"; }
 
 # lines_holding <file> <text>: how many lines of the file hold the text (0 without the file).
 lines_holding() { cat "$1" 2>/dev/null | grep -c -- "$2"; }
+
+# start_desktop_mocks: a mocked logind on the system bus and a mocked tray
+# (StatusNotifierWatcher) on the session bus, their process IDs added to
+# $mocks and their logs in $work; false with a line once either has not
+# appeared within 20 s. Needs $root (the checkout) and $work.
+start_desktop_mocks() {
+  /usr/bin/python3 -m dbusmock --system --template logind >"$work/logind.log" 2>&1 &
+  mocks+=("$!")
+  /usr/bin/python3 -m dbusmock --session --template "$root/tests/support/status_notifier_watcher.py" \
+    >"$work/watcher.log" 2>&1 &
+  mocks+=("$!")
+  wait_for 20 has_name system org.freedesktop.login1 || { fail "the logind mock did not start"; cat "$work/logind.log"; return 1; }
+  wait_for 20 has_name session org.kde.StatusNotifierWatcher || { fail "the watcher mock did not start"; return 1; }
+}
+
+# stop_app_and_mocks: the way out of a test that keeps one orvanta ($app,
+# empty when none runs), mocked services ($mocks) and a work folder ($work).
+#   trap stop_app_and_mocks EXIT
+stop_app_and_mocks() {
+  [ -n "${app:-}" ] && stop "$app"
+  local pid
+  for pid in "${mocks[@]}"; do stop "$pid"; done
+  rm -rf "$work"
+}
