@@ -4,12 +4,13 @@
 // application; the camera replay switch, checked; the data folder's one place
 // for a running Orvanta, claimed (a second start hands over to the first and
 // ends; with a camera replay it is refused); SIGTERM and SIGINT made to quit;
-// the main executor on its thread; every real backend, installed; the
-// background pool; the application object, whose tray icon makes the unlock
-// coordinator as it is first drawn; then, once the event loop runs, the
-// launch sequence, and a few seconds later the look for a tray host. The
-// application ends through the panel's quit item, or in the same way on
-// SIGTERM or SIGINT; the place is given up last.
+// the main executor on its thread; every real backend, installed; the owner
+// of the shared instances; the background pool; the application object, whose
+// tray icon makes the unlock coordinator as it is first drawn; then, once the
+// event loop runs, the launch sequence, and a few seconds later the look for a
+// tray host. The application ends through the panel's quit item, or in the
+// same way on SIGTERM or SIGINT; the shared instances go before the services
+// and the application object, the place is given up last.
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include "app/launch_sequence.h"
 #include "app/orvanta_app.h"
 #include "app/qt_app_activation.h"
+#include "app/shared_instances.h"
 #include "app/termination_signals.h"
 #include "app/tray_host_watch.h"
 #include "app/tray_icon.h"
@@ -107,6 +109,8 @@ int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* insta
     AppServices services(PresenceUi{.prompt = presenceDialogPrompt(), .message = notices.handler()},
                          replay ? std::optional(replay->source) : std::nullopt);
     services.install();
+    // The indicator, the flash and the face store go before the services.
+    const SharedInstances sharedInstances;
     const AppInfo& info = platformServices().appInfo();
     AppLog::log("app started version=" + info.shortVersion() + " build=" + info.buildVersion());
     if (replay) logCameraReplay(*replay);
