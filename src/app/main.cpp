@@ -1,15 +1,18 @@
 // Orvanta's entry point: the tray application.
 //
-// In this order: the process is hardened before anything secret exists; Qt's
-// application; the camera replay switch, checked; the data folder's one place
-// for a running Orvanta, claimed (a second start hands over to the first and
-// ends; with a camera replay it is refused); SIGTERM and SIGINT made to quit;
-// the main executor on its thread; every real backend, installed; the
-// background pool; the application object, whose tray icon makes the unlock
-// coordinator as it is first drawn; then, once the event loop runs, the
-// launch sequence, and a few seconds later the look for a tray host. The
-// application ends through the panel's quit item, or in the same way on
-// SIGTERM or SIGINT; the place is given up last.
+// In this order: SIGTERM and SIGINT made requests to quit; the process
+// hardened before anything secret exists; Qt's application; the camera replay
+// switch, checked; the data folder's one place for a running Orvanta, claimed
+// (a second start hands over to the first and ends; with a camera replay it is
+// refused), and a start asked to quit by then ends here; the main executor on
+// its thread; every real backend, installed; the owner of the shared
+// instances; the background pool; the application object, whose tray icon
+// makes the unlock coordinator as it is first drawn; then, once the event loop
+// runs, the launch sequence, and a few seconds later the look for a tray host.
+// The application ends through the panel's quit item, or in the same way on
+// SIGTERM or SIGINT (also one that came before the loop ran); the shared
+// instances go before the services and the application object, the place is
+// given up last.
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
@@ -30,6 +33,7 @@
 #include "app/launch_sequence.h"
 #include "app/orvanta_app.h"
 #include "app/qt_app_activation.h"
+#include "app/shared_instances.h"
 #include "app/termination_signals.h"
 #include "app/tray_host_watch.h"
 #include "app/tray_icon.h"
@@ -101,12 +105,14 @@ void logCameraReplay(const CameraReplay& replay) {
                 " fps=" + std::to_string(static_cast<int>(rate + 0.5)));
 }
 
-int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* instance,
-                   const std::optional<CameraReplay>& replay) {
+int runApplication(QtExecutor& executor, SingleInstance* instance,
+                   const std::optional<CameraReplay>& replay, const TerminationSignals& terminationSignals) {
     PresenceNotices notices;
     AppServices services(PresenceUi{.prompt = presenceDialogPrompt(), .message = notices.handler()},
                          replay ? std::optional(replay->source) : std::nullopt);
     services.install();
+    // The indicator, the flash and the face store go before the services.
+    const SharedInstances sharedInstances;
     const AppInfo& info = platformServices().appInfo();
     AppLog::log("app started version=" + info.shortVersion() + " build=" + info.buildVersion());
     if (replay) logCameraReplay(*replay);
@@ -148,7 +154,7 @@ int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* insta
                                noTrayWindow->show();
                            });
 
-    const int status = qt.exec();
+    const int status = terminationSignals.runEventLoop();
     // What the background still has to do serves a running application only:
     // a warm-up stops after its current step, jobs not yet begun are dropped.
     background.shutDown();
@@ -164,7 +170,9 @@ int runApplication(QApplication& qt, QtExecutor& executor, SingleInstance* insta
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First, before anything secret is in memory: no core dumps, not dumpable.
+    // From the first line on, SIGTERM and SIGINT ask the process to quit.
+    const TerminationSignals terminationSignals;
+    // Before anything secret is in memory: no core dumps, not dumpable.
     hardenProcess();
 
     QApplication qt(argc, argv);
@@ -185,9 +193,11 @@ int main(int argc, char** argv) {
     // One Orvanta per data folder: a second start hands over to the first and ends.
     const std::unique_ptr<SingleInstance> instance = sessionSingleInstance();
     if (const auto status = claimOrHandOver(instance.get(), replay.has_value(), std::cerr)) return *status;
+    // Asked to quit while starting: nothing has started yet.
+    if (terminationSignals.requested()) return 0;
 
     // A request to end the process ends it as the panel's quit item does.
-    const TerminationSignals quitOnSignals([] { QApplication::quit(); });
+    const TerminationSignals::QuitOnRequest quitOnSignals(terminationSignals, [] { QApplication::quit(); });
 
     // A build for users logs a broken threading rule once per place and carries on.
     std::optional<ThreadRuleSlipLog> slips;
@@ -195,7 +205,7 @@ int main(int argc, char** argv) {
 
     QtExecutor executor;
     installMainExecutor(&executor);
-    const int status = runApplication(qt, executor, instance.get(), replay);
+    const int status = runApplication(executor, instance.get(), replay, terminationSignals);
     installMainExecutor(nullptr);
     return status;
 }

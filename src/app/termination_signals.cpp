@@ -1,9 +1,11 @@
-// TerminationSignals: a self-pipe written by the handler, read by a QSocketNotifier.
+// TerminationSignals: a flag and a self-pipe written by the handler; the pipe
+// read by a QSocketNotifier.
 #include "app/termination_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <array>
@@ -21,10 +23,14 @@ constexpr std::array terminationSignals{SIGTERM, SIGINT};
 
 // The pipe's write end for the handler; -1 while no object is installed.
 std::atomic<int> wakeWriteEnd{-1};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free descriptor");
+// Set by the handler: a signal has come since the object was made.
+std::atomic<bool> quitRequested{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler needs lock-free values");
 
 void onTerminationSignal(int signal) {
     const int savedErrno = errno;
+    quitRequested.store(true, std::memory_order_relaxed);
     const int fd = wakeWriteEnd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const unsigned char number = static_cast<unsigned char>(signal);
@@ -39,30 +45,21 @@ void onTerminationSignal(int signal) {
 struct TerminationSignals::Installed {
     int readEnd = -1;
     int writeEnd = -1;
-    std::unique_ptr<QSocketNotifier> notifier;
     std::array<struct sigaction, terminationSignals.size()> previous{};
 };
 
-TerminationSignals::TerminationSignals(std::function<void()> quit) : installed_(std::make_unique<Installed>()) {
+TerminationSignals::TerminationSignals() : installed_(std::make_unique<Installed>()) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make the pipe for signals");
-    installed_->readEnd = ends[0];
-    installed_->writeEnd = ends[1];
     int expected = -1;
     if (!wakeWriteEnd.compare_exchange_strong(expected, ends[1])) {
         ::close(ends[0]);
         ::close(ends[1]);
         throw std::logic_error("termination signals are already handled");
     }
-
-    installed_->notifier = std::make_unique<QSocketNotifier>(ends[0], QSocketNotifier::Read);
-    QObject::connect(installed_->notifier.get(), &QSocketNotifier::activated, installed_->notifier.get(),
-                     [readEnd = ends[0], quit = std::move(quit)] {
-                         unsigned char numbers[16];
-                         while (::read(readEnd, numbers, sizeof numbers) > 0) {
-                         }
-                         if (quit) quit();
-                     });
+    installed_->readEnd = ends[0];
+    installed_->writeEnd = ends[1];
+    quitRequested.store(false);
 
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -78,9 +75,32 @@ TerminationSignals::~TerminationSignals() {
         ::sigaction(terminationSignals[i], &installed_->previous[i], nullptr);
     }
     wakeWriteEnd.store(-1);
-    installed_->notifier.reset();
     ::close(installed_->readEnd);
     ::close(installed_->writeEnd);
 }
+
+bool TerminationSignals::requested() const { return quitRequested.load(); }
+
+int TerminationSignals::runEventLoop() const {
+    // A signal after this check reaches the running loop through the pipe.
+    if (requested()) return 0;
+    return QCoreApplication::exec();
+}
+
+TerminationSignals::QuitOnRequest::QuitOnRequest(const TerminationSignals& signals, std::function<void()> quit)
+    : notifier_(std::make_unique<QSocketNotifier>(signals.installed_->readEnd, QSocketNotifier::Read)) {
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [readEnd = signals.installed_->readEnd, quit = std::move(quit)] {
+                         unsigned char numbers[16];
+                         ssize_t count = 0;
+                         while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
+                             if (quit) {
+                                 for (ssize_t i = 0; i < count; ++i) quit();
+                             }
+                         }
+                     });
+}
+
+TerminationSignals::QuitOnRequest::~QuitOnRequest() = default;
 
 }  // namespace orvanta

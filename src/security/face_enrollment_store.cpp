@@ -6,6 +6,7 @@
 
 #include "runtime/executor.h"
 #include "runtime/notification_hub.h"
+#include "runtime/process_shared.h"
 #include "runtime/scoped_blocking_call.h"
 #include "security/secure_credential_error.h"
 #include "security/secure_credential_manager.h"
@@ -23,9 +24,9 @@ void writeFaceFile(const std::vector<FaceIdentity>& identities) {
     SecureFaceStore::save(identities);
 }
 
-// The application's store once made; only resetSharedForTesting empties it again.
-std::shared_ptr<FaceEnrollmentStore>& sharedInstance() {
-    static std::shared_ptr<FaceEnrollmentStore> instance;
+// The application's store once made, until the run's end.
+ProcessShared<FaceEnrollmentStore>& sharedInstance() {
+    static ProcessShared<FaceEnrollmentStore> instance("the enrolled-face store");
     return instance;
 }
 
@@ -33,9 +34,12 @@ std::shared_ptr<FaceEnrollmentStore>& sharedInstance() {
 
 std::shared_ptr<FaceEnrollmentStore> FaceEnrollmentStore::shared() {
     ORVANTA_ASSERT_MAIN_THREAD();
-    std::shared_ptr<FaceEnrollmentStore>& instance = sharedInstance();
-    if (!instance) instance = create();
-    return instance;
+    return sharedInstance().get([] { return create(); });
+}
+
+void FaceEnrollmentStore::endShared() {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    sharedInstance().end();
 }
 
 void FaceEnrollmentStore::resetSharedForTesting() {

@@ -45,12 +45,15 @@ private:
 class FaceEnrollmentStore : public std::enable_shared_from_this<FaceEnrollmentStore> {
 public:
     // The application's store, made on first use (on the user-interface
-    // thread) and never released.
+    // thread) and kept until endShared(). Throws std::logic_error after that.
     static std::shared_ptr<FaceEnrollmentStore> shared();
     // A store of its own, made the same way (tests; shared() is one of these).
     static std::shared_ptr<FaceEnrollmentStore> create();
-    // Lets go of the application's store, so the next shared() makes a new one.
-    // Tests only, between tests.
+    // Lets go of the application's store, which goes with the last of its
+    // users; made no more in this run. main calls it before the services go.
+    static void endShared();
+    // Lets go of the application's store, also after endShared(), so the next
+    // shared() makes a new one. Tests only, between tests.
     static void resetSharedForTesting();
 
     FaceEnrollmentStore(const FaceEnrollmentStore&) = delete;

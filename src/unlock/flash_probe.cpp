@@ -7,6 +7,7 @@
 #include "platform/core/platform_services.h"
 #include "platform/ui/lock_screen_layer.h"
 #include "runtime/executor.h"
+#include "runtime/process_shared.h"
 #include "unlock/lock_monitor.h"
 
 namespace orvanta {
@@ -17,20 +18,24 @@ std::shared_ptr<FlashProbe> FlashProbe::create(OverlayPanelFactory& panels, Scre
 
 namespace {
 
-std::shared_ptr<FlashProbe>& sharedInstance() {
-    static std::shared_ptr<FlashProbe> instance;
+ProcessShared<FlashProbe>& sharedInstance() {
+    static ProcessShared<FlashProbe> instance("the flash probe");
     return instance;
 }
 
 }  // namespace
 
 FlashProbe& FlashProbe::shared() {
-    std::shared_ptr<FlashProbe>& instance = sharedInstance();
-    if (!instance) {
-        instance = create(platformServices().overlayPanels(),
-                          [] { return askSessionScreenIsLocked(platformServices().sessionEvents()); });
-    }
-    return *instance;
+    ORVANTA_ASSERT_MAIN_THREAD();
+    return *sharedInstance().get([] {
+        return create(platformServices().overlayPanels(),
+                      [] { return askSessionScreenIsLocked(platformServices().sessionEvents()); });
+    });
+}
+
+void FlashProbe::endShared() {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    if (const std::shared_ptr<FlashProbe> last = sharedInstance().end()) last->off();
 }
 
 void FlashProbe::resetSharedForTesting() { sharedInstance().reset(); }

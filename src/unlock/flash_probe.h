@@ -45,10 +45,14 @@ public:
     // A probe with no panel yet; `panels` must outlive it.
     static std::shared_ptr<FlashProbe> create(OverlayPanelFactory& panels, ScreenLockQuery screenIsLocked);
     // The process's probe, made on first use from the installed platform
-    // services and never released.
+    // services and kept until endShared(). Throws std::logic_error after that.
     static FlashProbe& shared();
-    // Lets go of the process's probe, so the next shared() makes a new one.
-    // Tests only, between tests.
+    // Ends the process's probe: the flash off and let go with its panel. Made
+    // no more in this run; main calls it before the services and the
+    // application the panel needs go.
+    static void endShared();
+    // Lets go of the process's probe, also after endShared(), so the next
+    // shared() makes a new one. Tests only, between tests.
     static void resetSharedForTesting();
 
     FlashProbe(const FlashProbe&) = delete;

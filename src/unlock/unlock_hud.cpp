@@ -8,6 +8,7 @@
 #include "platform/core/platform_services.h"
 #include "platform/ui/lock_screen_layer.h"
 #include "runtime/executor.h"
+#include "runtime/process_shared.h"
 #include "unlock/lock_monitor.h"
 
 namespace orvanta {
@@ -21,20 +22,24 @@ std::shared_ptr<UnlockHUD> UnlockHUD::create(OverlayPanelFactory& panels, PowerA
 
 namespace {
 
-std::shared_ptr<UnlockHUD>& sharedInstance() {
-    static std::shared_ptr<UnlockHUD> instance;
+ProcessShared<UnlockHUD>& sharedInstance() {
+    static ProcessShared<UnlockHUD> instance("the scan indicator");
     return instance;
 }
 
 }  // namespace
 
 UnlockHUD& UnlockHUD::shared() {
-    std::shared_ptr<UnlockHUD>& instance = sharedInstance();
-    if (!instance) {
-        instance = create(platformServices().overlayPanels(), platformServices().powerActivity(),
-                          [] { return askSessionScreenIsLocked(platformServices().sessionEvents()); });
-    }
-    return *instance;
+    ORVANTA_ASSERT_MAIN_THREAD();
+    return *sharedInstance().get([] {
+        return create(platformServices().overlayPanels(), platformServices().powerActivity(),
+                      [] { return askSessionScreenIsLocked(platformServices().sessionEvents()); });
+    });
+}
+
+void UnlockHUD::endShared() {
+    ORVANTA_ASSERT_MAIN_THREAD();
+    if (const std::shared_ptr<UnlockHUD> last = sharedInstance().end()) last->hide();
 }
 
 void UnlockHUD::resetSharedForTesting() { sharedInstance().reset(); }

@@ -5,6 +5,9 @@
 // operations; its panel (made once, kept for the life of the process) shows
 // the indicator's view, which reads the phase, the pulse flag and the hint
 // (HUDContent). While the indicator is up the process holds a power activity.
+// The process's indicator (shared()) is made on first use and kept for the
+// run; main ends it (endShared()) before the services and the application
+// its panel needs go.
 //
 //   UnlockHUD& hud = UnlockHUD::shared();
 //   hud.showScanning();                              // scan starts: pulsing icon, "얼굴 인식 중…"
@@ -77,10 +80,13 @@ public:
     static std::shared_ptr<UnlockHUD> create(OverlayPanelFactory& panels, PowerActivity& power,
                                              ScreenLockQuery screenIsLocked);
     // The process's indicator, made on first use from the installed platform
-    // services and never released.
+    // services and kept until endShared(). Throws std::logic_error after that.
     static UnlockHUD& shared();
-    // Lets go of the process's indicator, so the next shared() makes a new one.
-    // Tests only, between tests.
+    // Ends the process's indicator: hidden (its power activity ended, its pulse
+    // stopped) and let go with its panel. Made no more in this run.
+    static void endShared();
+    // Lets go of the process's indicator, also after endShared(), so the next
+    // shared() makes a new one. Tests only, between tests.
     static void resetSharedForTesting();
 
     UnlockHUD(const UnlockHUD&) = delete;

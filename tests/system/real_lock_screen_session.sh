@@ -79,7 +79,9 @@ log=$XDG_STATE_HOME/Orvanta/orvanta.log
 start_app() {
   local before
   before=$(registered_items | wc -l)
-  ORVANTA_CAMERA_REPLAY="$1" "$orvanta" >"$work/app.$2.out" 2>&1 &
+  # SIGINT as a terminal or a desktop leaves it (a background job of this
+  # script would otherwise start with SIGINT ignored).
+  ORVANTA_CAMERA_REPLAY="$1" env --default-signal=INT "$orvanta" >"$work/app.$2.out" 2>&1 &
   app=$!
   pids+=("$app")
   wait_for 30 items_more_than "$before"
@@ -98,6 +100,74 @@ open_panel() {  # true once the panel is open and still; PANEL, X, Y, WIDTH, HEI
 failures=0 passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "PASS: $*"; passes=$((passes + 1)); }
+
+# --- a signal in each phase -----------------------------------------------------
+# SIGTERM and SIGINT end orvanta as its quit item does, whatever it is doing:
+# status 0 within a few seconds, the data folder's lock free, the face file
+# and the settings as they were.
+face_file=$XDG_DATA_HOME/Orvanta/face-identities.enc
+settings=$XDG_CONFIG_HOME/orvanta/defaults.json
+lock_file=$XDG_DATA_HOME/Orvanta/org.orvanta.Orvanta.lock
+data_sums() { for f in "$face_file" "$settings"; do sha256sum "$f" 2>/dev/null || echo "no $f"; done; }
+lock_free() { flock -n "$lock_file" true; }
+# signal_ends_app <TERM|INT> <phase> [continue]: the check above, for the
+# running orvanta (with `continue`, stopped: it goes on after the signal).
+signal_ends_app() {
+  local signal=$1 phase=$2 before status=0 sent t
+  before=$(data_sums)
+  sent=$(now_ms)
+  kill -s "$signal" "$app" 2>/dev/null
+  [ "${3:-}" = continue ] && kill -CONT "$app" 2>/dev/null
+  if ! wait_for 10 ended "$app"; then
+    fail "$phase: SIG$signal left orvanta running for 10 s"
+    stop "$app"
+    app=""
+    return
+  fi
+  wait "$app" || status=$?
+  t=$(($(now_ms) - sent))
+  app=""
+  local faults=()
+  [ "$status" -eq 0 ] || faults+=("status $status")
+  lock_free || faults+=("the lock is still held")
+  [ "$(data_sums)" = "$before" ] || faults+=("the face file or the settings changed")
+  if [ "${#faults[@]}" -eq 0 ]; then
+    pass "$phase: SIG$signal ended orvanta with status 0 in ${t} ms, the lock free, the face file and settings intact"
+  else
+    fail "$phase: SIG$signal: ${faults[*]} (${t} ms)"
+  fi
+  timings+=("$phase: SIG$signal -> process end ${t} ms")
+}
+# A started orvanta turns itself non-dumpable as its main begins: the files of
+# its /proc entry then belong to root, and its user can no longer read them.
+main_begun() { [ -e "/proc/$1/environ" ] && ! [ -r "/proc/$1/environ" ]; }
+# signal_while_starting <TERM|INT> <seconds>: a start signalled that long
+# after its main began. With 0 it is stopped the moment it is seen to begin
+# and the signal waits for it there (a signal during the dynamic loader's
+# work, before main, can only end it as the system does).
+signal_while_starting() {
+  local signal=$1 after=$2 deadline=$((SECONDS + 20))
+  ORVANTA_CAMERA_REPLAY="$TEST_CLIPS/owner.avi" env --default-signal=INT "$orvanta" \
+    >"$work/app.starting-$signal-$after.out" 2>&1 &
+  app=$!
+  pids+=("$app")
+  # Polled without a pause: the moment matters, and it comes within a second or so.
+  until main_begun "$app"; do
+    if [ "$SECONDS" -ge "$deadline" ] || ended "$app"; then
+      fail "starting: orvanta never began"
+      stop "$app"
+      app=""
+      return
+    fi
+  done
+  if [ "$after" = 0 ]; then
+    kill -STOP "$app"
+    signal_ends_app "$signal" "starting (+0 s)" continue
+  else
+    sleep "$after"
+    signal_ends_app "$signal" "starting (+${after} s)"
+  fi
+}
 
 # The panel's checklist rows (0: keyboard, 1: confirmation, 2: password,
 # 3: face), counted from its bottom edge: the rows above them change height
@@ -193,6 +263,31 @@ first_run_enroll() {
   shot 08-enrolled
   # With a face enrolled the checklist gives way to the face's card.
   [ "$HEIGHT" -lt 340 ] || { echo "the panel still shows its checklist"; return 1; }
+}
+# signal_while_enrolling <TERM|INT>: with a face enrolled and the session
+# confirmed, the face card's "추가 등록" (its left button, 88 px above the
+# panel's bottom edge) opens the enrollment; the signal comes while it
+# captures its first circle. The face file must stay as it was.
+signal_while_enrolling() {
+  local scanning_before
+  scanning_before=$(log_count "scanning started")
+  open_panel || { fail "enrollment capturing: no panel"; return; }
+  click_panel 208 $((HEIGHT - 88))
+  if ! wait_for 20 window_named "얼굴 등록"; then
+    shot "15-no-enrollment-$1"
+    fail "enrollment capturing: \"추가 등록\" opened no enrollment window"
+    return
+  fi
+  sleep 1
+  x windowfocus --sync "$(window_named "얼굴 등록")" && x key Return
+  scanning_more() { [ "$(log_count "scanning started")" -gt "$scanning_before" ]; }
+  if ! wait_for 40 scanning_more; then
+    shot "15-enrollment-not-scanning-$1"
+    fail "enrollment capturing: the enrollment never began its circle"
+    return
+  fi
+  sleep 1
+  signal_ends_app "$1" "enrollment capturing"
 }
 # toggle_on <shot>: the switch "내 Face로 열기" shows on (a saturated colour).
 toggle_on() {
@@ -333,9 +428,62 @@ no_unlock_case() {
   unlock_by_hand
 }
 
+# The scan indicator: orvanta's visible window of 280 x 56 (behind the lock screen).
+indicator_shown() { visible_window "$app" 280 >/dev/null; }
+# signal_while_scanning <TERM|INT> <seconds>: a fresh lock, a sleep and a
+# wake; the signal that long after the scan's indicator shows, while the scan
+# runs. A scan that ended first (a flat print is refused within a second) is
+# tried once more.
+signal_while_scanning() {
+  local attempt armed_before outcomes_before
+  for attempt in 1 2; do
+    armed_before=$(log_count "armed on") outcomes_before=$(log_count "scan outcome=")
+    lock_screen
+    sleep_and_wake
+    armed_more() { [ "$(log_count "armed on")" -gt "$armed_before" ]; }
+    if ! wait_for 20 armed_more || ! wait_for 10 indicator_shown; then
+      fail "a scan running: the wake showed no scan"
+      unlock_by_hand
+      return
+    fi
+    sleep "$2"
+    if [ "$(log_count "scan outcome=")" -eq "$outcomes_before" ]; then
+      signal_ends_app "$1" "a scan running"
+      unlock_by_hand
+      return
+    fi
+    unlock_by_hand
+  done
+  fail "a scan running: the scan ended before SIG$1 could be sent, twice"
+}
+# signal_while_judging <TERM|INT> <seconds>: a wrong stored password typed at
+# a wake; the signal that long after the typing, while orvanta waits to see
+# whether the screen opens.
+signal_while_judging() {
+  local injected_before rejected_before
+  injected_before=$(log_count "password injected") rejected_before=$(log_count "password rejected")
+  lock_screen
+  sleep_and_wake
+  injected_more() { [ "$(log_count "password injected")" -gt "$injected_before" ]; }
+  if wait_for 30 injected_more; then
+    sleep "$2"
+    if [ "$(log_count "password rejected")" -eq "$rejected_before" ]; then
+      signal_ends_app "$1" "the typed password judged (+$2 s)"
+    else
+      fail "the typed password judged: the judgement was over before SIG$1 was sent"
+    fi
+  else
+    fail "the typed password judged: no password typed"
+  fi
+  unlock_by_hand
+}
+
+signal_while_enrolling TERM
+
 # Case: another person's face leaves the lock screen locked.
 if restart_with other other; then
   no_unlock_case "another person's face"
+  signal_while_scanning TERM 1.5
 else
   fail "another person's face: orvanta could not be restarted and confirmed"
 fi
@@ -354,6 +502,11 @@ with open(path, "w") as out:
 PY
 }
 stop "$app"
+# A start signalled as its main begins, and a moment later (the application,
+# the single-instance claim, the services).
+for signal in TERM INT; do
+  for after in 0 0.2; do signal_while_starting "$signal" "$after"; done
+done
 if enhanced_liveness true && restart_with print print-heavy; then
   confirmed_before=$(log_count "liveness confirmed") analysed_before=$(log_count "live n=")
   no_unlock_case "a flat print in heavy mode"
@@ -364,6 +517,7 @@ if enhanced_liveness true && restart_with print print-heavy; then
   else
     fail "a flat print in heavy mode: $(($(log_count "live n=") - analysed_before)) frame(s) analysed, $(($(log_count "liveness confirmed") - confirmed_before)) liveness confirmation(s)"
   fi
+  signal_while_scanning INT 0
 else
   fail "a flat print in heavy mode: orvanta could not be restarted and confirmed"
 fi
@@ -409,6 +563,7 @@ if restart_with owner owner-again && store_password "not-$TEST_PASSWORD"; then
   if open_panel; then sleep 0.5; shot 13-password-held; fi
   skips_before=$(held_skips)
   no_unlock_case "the wrong stored password after an unlock by hand"
+  signal_while_enrolling INT
   if restart_with owner owner-held; then
     no_unlock_case "the wrong stored password after a restart"
   else
@@ -419,10 +574,15 @@ if restart_with owner owner-again && store_password "not-$TEST_PASSWORD"; then
   else fail "the held wakes logged $skips skip(s)"; fi
   # The right password saved again: the next wake opens the lock screen.
   if store_password "$TEST_PASSWORD"; then
+    rejected_before=$(log_count "password rejected")
     lock_screen
     sleep_and_wake
     if wait_for 30 lock_ended; then
       pass "the right password saved again: the next wake opened the lock screen ($(($(now_ms) - WOKE)) ms)"
+      # Orvanta waits up to 5 s after the Return for the session to say it is
+      # unlocked (logind's hint, cleared below): a signal while it waits.
+      if [ "$(log_count "password rejected")" -eq "$rejected_before" ]; then signal_ends_app INT "the typed password judged"
+      else fail "the typed password judged: a rejection was logged"; fi
     else
       shot 14-still-locked-after-saving
       fail "the right password saved again: the lock screen stayed locked"
@@ -433,6 +593,15 @@ if restart_with owner owner-again && store_password "not-$TEST_PASSWORD"; then
   fi
 else
   fail "a wrong stored password: orvanta could not be restarted or the password not stored"
+fi
+
+# A wrong stored password typed at a wake, and the signal while orvanta waits
+# to see whether the screen opens: an orvanta that ends then judges nothing,
+# so the settings keep no hold.
+if restart_with owner owner-judging && store_password "not-$TEST_PASSWORD"; then
+  signal_while_judging TERM 0
+else
+  fail "the typed password judged: orvanta could not be restarted or the wrong password not stored"
 fi
 
 echo "--- timings"

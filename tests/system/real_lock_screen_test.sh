@@ -17,7 +17,10 @@
 # The first run goes through the program's own windows with X input (panel,
 # presence dialog, password window, enrollment, face unlock switch); then
 # each case starts from a fresh lock with logind's lock hint and a sleep and
-# wake. It prints the timings and "N passed, N failed".
+# wake. Between them, SIGTERM and SIGINT end orvanta as it starts, while it
+# enrolls, while a scan runs and while it waits to see whether its typed
+# password opened the screen: status 0, its lock free, the face file and the
+# settings unchanged. It prints the timings and "N passed, N failed".
 #
 # Heavy mode (enhanced liveness) is switched in the developer box, which only
 # machines with a listed device code show; elsewhere a user sets it in the

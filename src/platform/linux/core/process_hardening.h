@@ -6,7 +6,8 @@
 // program of the user) would write them to disk. hardenProcess turns core
 // dumps off for the whole process and marks it non-dumpable, which also keeps
 // other processes of the user from attaching to it or reading its memory
-// through /proc. main calls it first, before anything secret exists.
+// through /proc. main calls it as it begins, before anything secret exists
+// (only the handling of SIGTERM and SIGINT, which holds nothing, comes first).
 //
 //   int main() {
 //       orvanta::hardenProcess();
