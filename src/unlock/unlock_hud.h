@@ -2,7 +2,7 @@
 // shows a scan looking for the face, then briefly whether it was recognized.
 //
 // UnlockHUD is the indicator's one controller. The scan drives it through four
-// operations; its panel (made once, kept for the life of the process) shows
+// operations; its panel (made once, kept as long as the indicator) shows
 // the indicator's view, which reads the phase, the pulse flag and the hint
 // (HUDContent). While the indicator is up the process holds a power activity.
 // The process's indicator (shared()) is made on first use and kept for the
