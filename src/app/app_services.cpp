@@ -45,7 +45,9 @@ AppServices::AppServices(PresenceUi presenceUi, std::optional<ReplaySource> came
       keyboard_(makeKeyboardEventPoster(keyboardConfig())),
       overlayPanels_(core_.paths().resource("MenuBarIcon.png")) {}
 
-AppServices::~AppServices() = default;
+AppServices::~AppServices() {
+    if (replaced_) installPlatformServices(*replaced_);
+}
 
 PlatformServices AppServices::services() {
     PlatformServices set;
@@ -60,7 +62,8 @@ PlatformServices AppServices::services() {
 }
 
 void AppServices::install() {
-    installPlatformServices(services());
+    const PlatformServices previous = installPlatformServices(services());
+    if (!replaced_) replaced_ = previous;
     core_.defaults().setNoticeHandler([](std::string_view line) { AppLog::log(line); });
 }
 

@@ -57,7 +57,8 @@ public:
     AppServices& operator=(const AppServices&) = delete;
 
     // Installs every seam as the process's platform services, and has the
-    // settings store's notices logged.
+    // settings store's notices logged. The services installed before come
+    // back when this object goes, so none of its seams is reachable after.
     void install();
     // The set install() installs.
     PlatformServices services();
@@ -89,6 +90,7 @@ private:
     QtOverlayPanelFactory overlayPanels_;
     DesktopHaptics haptics_;
     QtUpdateAlerts updateAlerts_;
+    std::optional<PlatformServices> replaced_;
 };
 
 }  // namespace orvanta

@@ -125,6 +125,9 @@ int runApplication(QtExecutor& executor, SingleInstance* instance,
     // Made after the services and gone before them: its jobs use them.
     ThreadPoolRunner background(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
     installBackgroundRunner(&background);
+    const struct BackgroundUninstall {
+        ~BackgroundUninstall() { installBackgroundRunner(nullptr); }
+    } backgroundUninstall;
 
     QtAppActivation activation;
     AppUpdater updater(services.updateFrameworkFactory(), unlockFlowProbe(services.sessionEvents()), activation);
