@@ -153,8 +153,12 @@ TEST_F(LinuxCoreServicesStartTest, TheLoginItemIsAnAutostartEntryThatStartsThisP
 
     const fs::path entry = config / "autostart" / (std::string(BuildFacts::bundleIdentifier) + ".desktop");
     const std::string text = readText(entry);
-    const std::string thisProgram = fs::read_symlink("/proc/self/exe").string();
-    EXPECT_NE(text.find("\nExec=\"" + thisProgram + "\"\n"), std::string::npos) << text;
+    // This program lies in the build tree, so the entry names the installed
+    // program where one is installed (as scripts/run leaves it), else this one.
+    const fs::path installed = BuildFacts::installedProgram;
+    const bool isInstalled = fs::is_regular_file(installed) && ::access(installed.c_str(), X_OK) == 0;
+    const std::string program = isInstalled ? installed.string() : fs::read_symlink("/proc/self/exe").string();
+    EXPECT_NE(text.find("\nExec=\"" + program + "\"\n"), std::string::npos) << text;
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
     items.unregisterItem();
     EXPECT_FALSE(fs::exists(entry));
